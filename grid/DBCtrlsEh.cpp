@@ -312,6 +312,10 @@ int LayoutEditButtons(const std::vector<TEditButtonSlotEh>& buttons, int clientW
         place.Height = place.Width > 0 ? smallest : 0;
         place.Left = rightToLeft ? total : clientWidth - total - place.Width;
         total += place.Width;
+        if (flat && place.Width > 0) {
+            place.SeparatorLeft = rightToLeft ? place.Left + place.Width : place.Left - 1;
+            ++total;
+        }
     }
     return total;
 }

@@ -122,18 +122,20 @@ struct TEditButtonSlotEh {
     bool Visible = false;
     int Width = 0;
 };
-// Where a button goes in the edit's client area (top 0).
+// Where a button goes in the edit's client area (top 0), and its one-pixel separator (-1: none).
 struct TEditButtonPlaceEh {
     int Left = 0;
     int Width = 0;
     int Height = 0;
+    int SeparatorLeft = -1;
 };
 // Places `buttons` (the main button first, then the collection's) from the right client edge
 // leftwards (right-to-left: from the left edge rightwards), the last outermost and the main one
 // innermost. A button's width is its own above 0, else `flatWidth` for a flat edit or
 // `scrollWidth`; hidden ones are 0 wide. Its height is the client height unless width * 3 / 2
 // (rounded) is below it, when it is the standard height for that width; every button takes the
-// smallest height among the visible ones. Answers the total width.
+// smallest height among the visible ones. A visible button of a flat edit has a one-pixel
+// separator on its inner side. Answers the total width, separators included.
 int LayoutEditButtons(const std::vector<TEditButtonSlotEh>& buttons, int clientWidth, int clientHeight, bool flat,
                       bool rightToLeft, int flatWidth, int scrollWidth, std::vector<TEditButtonPlaceEh>& places);
 // The height an auto-sized edit with a single border keeps: the text height (or a taller image's

@@ -230,7 +230,11 @@ TEST(DBEditButtonLayout, ButtonsGoFromTheRightEdgeInwardsWithTheMainOneInnermost
         {"the last button outermost, the main one innermost", {{true, 0}, {true, 10}, {true, 12}}, 100, 30, false,
          false, 39, {{61, 17, 10}, {78, 10, 10}, {88, 12, 10}}},
         {"every button takes the smallest height of the visible ones", {{true, 0}, {true, 30}}, 100, 40, true, false,
-         41, {{59, 11, 16}, {70, 30, 16}}},
+         43, {{58, 11, 16, 57}, {70, 30, 16, 69}}},
+        {"flat: a separator on each visible button's inner side", {{true, 0}, {false, 0}, {true, 10}}, 100, 17, true,
+         false, 23, {{78, 11, 15, 77}, {89, 0, 0}, {90, 10, 15, 89}}},
+        {"flat right-to-left: separators on the right of the buttons", {{true, 0}, {true, 10}}, 100, 17, true, true,
+         23, {{11, 11, 15, 22}, {0, 10, 15, 10}}},
         {"right-to-left from the left edge", {{true, 0}, {true, 10}}, 100, 17, false, true, 27,
          {{10, 17, 10}, {0, 10, 10}}},
         {"no visible button: no room", {{false, 0}}, 100, 17, true, false, 0, {{100, 0, 0}}},
@@ -245,6 +249,7 @@ TEST(DBEditButtonLayout, ButtonsGoFromTheRightEdgeInwardsWithTheMainOneInnermost
             EXPECT_EQ(places[i].Left, c.places[i].Left) << c.name << " button " << i;
             EXPECT_EQ(places[i].Width, c.places[i].Width) << c.name << " button " << i;
             EXPECT_EQ(places[i].Height, c.places[i].Height) << c.name << " button " << i;
+            EXPECT_EQ(places[i].SeparatorLeft, c.places[i].SeparatorLeft) << c.name << " button " << i;
         }
     }
 }
