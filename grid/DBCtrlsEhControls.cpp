@@ -2,6 +2,7 @@
 
 #include "DBGridEhColumns.h"
 #include "Encoding.h"
+#include "Forms.h"
 #include "Graphics.h"
 #include "Lists.h"
 #include "MaskUtils.h"
@@ -257,6 +258,8 @@ void TCustomDBEditEh::UpdateEditButtons() {
     while (buttonControls_.size() > count) {
         buttonControls_.back()->Free();
         buttonControls_.pop_back();
+        separators_.back()->Free();
+        separators_.pop_back();
     }
     while (buttonControls_.size() < count) {
         TEditButtonControlEh* control = MakeEditButtonControl(this);
@@ -265,6 +268,10 @@ void TCustomDBEditEh::UpdateEditButtons() {
         control->OnClick = Event<&TCustomDBEditEh::ButtonControlClick>(this);
         control->OnMouseUp = Event<&TCustomDBEditEh::ButtonControlMouseUp>(this);
         buttonControls_.push_back(control);
+        TShape* separator = New<TShape>(this);
+        separator->SetVisible(false);
+        separator->SetParent(this);
+        separators_.push_back(separator);
     }
     std::vector<TEditButtonSlotEh> slots(count);
     for (std::size_t i = 0; i < count; ++i) {
@@ -287,7 +294,12 @@ void TCustomDBEditEh::UpdateEditButtons() {
         control->SetActive(BorderActive());
         control->SetBounds(places[i].Left, 0, places[i].Width, places[i].Height);
         control->SetVisible(places[i].Width > 0);
+        TShape* separator = separators_[i];
+        const bool separated = places[i].SeparatorLeft >= 0;
+        separator->SetBounds(separated ? places[i].SeparatorLeft : 0, 0, 1, places[i].Height);
+        separator->SetVisible(separated);
     }
+    UpdateSeparatorColors();
     if (HandleAllocated()) {
         SendMessageW(Handle(), EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN,
                      MAKELPARAM(1 + ImageAreaWidth(), buttonsWidth_ > 0 ? buttonsWidth_ + 1 : 1));
@@ -579,7 +591,82 @@ void TCustomDBEditEh::SetAlwaysShowBorder(bool value) {
 }
 
 void TCustomDBEditEh::UpdateBorderState() {
-    for (TEditButtonControlEh* control : buttonControls_) control->SetActive(BorderActive());
+    const bool active = BorderActive();
+    if (active != borderShownActive_) {
+        borderShownActive_ = active;
+        if (FlatBorder()) PaintFlatBorder();
+    }
+    for (TEditButtonControlEh* control : buttonControls_) control->SetActive(active);
+    UpdateSeparatorColors();
+}
+
+void TCustomDBEditEh::UpdateSeparatorColors() {
+    const TColor color = BorderActive() ? clBtnFace : Color();
+    for (TShape* separator : separators_) {
+        separator->Pen()->SetColor(color);
+        separator->Brush()->SetColor(color);
+    }
+}
+
+void TCustomDBEditEh::CMColorChanged(TMessage& m) {
+    TCustomMaskEdit::CMColorChanged(m);
+    UpdateSeparatorColors();
+}
+
+bool TCustomDBEditEh::FlatBorder() {
+    return flat_ && HandleAllocated() && (GetWindowLongPtrW(Handle(), GWL_EXSTYLE) & WS_EX_CLIENTEDGE);
+}
+
+void TCustomDBEditEh::PaintFlatBorder() {
+    const HDC dc = GetWindowDC(Handle());
+    RECT frame;
+    GetWindowRect(Handle(), &frame);
+    OffsetRect(&frame, -frame.left, -frame.top);
+    const HBRUSH face = GetSysColorBrush(COLOR_BTNFACE);
+    if (borderShownActive_)
+        DrawEdge(dc, &frame, BDR_SUNKENOUTER, BF_RECT);
+    else
+        FrameRect(dc, &frame, face);
+    InflateRect(&frame, -1, -1);
+    FrameRect(dc, &frame, face);
+    ReleaseDC(Handle(), dc);
+}
+
+// ---- Tooltips ----
+
+void TCustomDBEditEh::SetTooltips(bool value) {
+    if (value == tooltips_) return;
+    tooltips_ = value;
+    if (Application) Application->HintChanged(this);
+}
+
+TRect TCustomDBEditEh::EditRect() {
+    const TRect client = ClientRect();
+    return TRect{client.Left + ImageAreaWidth(), client.Top, std::max(client.Left + ImageAreaWidth(), client.Right - buttonsWidth_),
+                 client.Bottom};
+}
+
+bool TCustomDBEditEh::TextNeedsTooltip() {
+    const std::wstring text = ToWide(Text());
+    if (text.empty()) return false;
+    const TRect edit = EditRect();
+    TTextMeasure measure(Font());
+    RECT needed{0, 0, edit.Width(), edit.Height()};
+    const UINT flags = DT_CALCRECT | DT_NOPREFIX | (wordWrap_ ? DT_WORDBREAK : 0);
+    DrawTextW(measure.DC(), text.c_str(), static_cast<int>(text.size()), &needed, flags);
+    return needed.right - needed.left > edit.Width() - 2 || needed.bottom - needed.top > edit.Height();
+}
+
+void TCustomDBEditEh::CMHintShow(TMessage& m) {
+    auto* info = reinterpret_cast<THintInfo*>(m.LParam);
+    if (tooltips_ && TextNeedsTooltip()) {
+        info->HintStr = Text();
+        info->HintPos = Parent() ? Parent()->ClientToScreen(TPoint{Left(), Top() + Height()})
+                                 : ClientToScreen(TPoint{0, Height()});
+        info->HintFont = Font();
+    } else if (!ShowHint()) {
+        m.Result = 1;
+    }
 }
 
 void TCustomDBEditEh::CMMouseEnter(TMessage& m) {
@@ -788,6 +875,10 @@ void TCustomDBEditEh::Dispatch(TMessage& m) {
     case WM_EDIT_IMAGE_CHANGED_EH:
         AdjustHeight();
         UpdateEditButtons();
+        return;
+    case WM_NCPAINT:
+        TCustomMaskEdit::Dispatch(m);
+        if (FlatBorder()) PaintFlatBorder();
         return;
     default: break;
     }
@@ -1348,6 +1439,7 @@ void RegisterDBCtrlsEhClasses() {
         .Object("Images", &TCustomDBEditEh::EditImage)
         .Object("MRUList", &TCustomDBEditEh::MRUList)
         .Bool("ReadOnly", &TCustomDBEditEh::ReadOnly, &TCustomDBEditEh::SetReadOnly)
+        .Bool("Tooltips", &TCustomDBEditEh::Tooltips, &TCustomDBEditEh::SetTooltips)
         .Bool("WordWrap", &TCustomDBEditEh::WordWrap, &TCustomDBEditEh::SetWordWrap)
         .Str("Text", [](TCustomDBEditEh& e) { return e.Text(); },
              [](TCustomDBEditEh& e, const String& value) {

@@ -8,12 +8,15 @@
 // keyed combo box accepts only its items: typing picks them; a plain one completes typed text.
 //
 // An image from an image list may stand in front of the text (the combo box's: its item's).
+// Text that does not fit shows whole in a tip under the control (Tooltips). A flat edit draws its
+// border flat while inactive, and a one-pixel separator beside each button.
 //
-// Not yet: tooltips, the flat non-client border and button separators, the in-place hosting
-// interface of a grid's filter row, the check box's own flat painting.
+// Not yet: the in-place hosting interface of a grid's filter row, the check box's own flat
+// painting.
 #pragma once
 
 #include "DBCtrlsEh.h"
+#include "ExtCtrls.h"
 #include "ImgList.h"
 #include "Mask.h"
 #include "StdCtrls.h"
@@ -100,15 +103,30 @@ public:
     void SetEditButton(TEditButtonEh* value) { editButton_->Assign(value); }
     TEditButtonsEh* EditButtons() const { return editButtons_.get(); }
     void SetEditButtons(TEditButtonsEh* value) { editButtons_->Assign(value); }
-    // The controls: the main button's first, then one per button of EditButtons.
+    // The controls: the main button's first, then one per button of EditButtons; beside each its
+    // separator (shown for a visible button of a flat edit).
     const std::vector<TEditButtonControlEh*>& ButtonControls() const { return buttonControls_; }
+    const std::vector<TShape*>& ButtonSeparators() const { return separators_; }
     int ButtonsWidth() const { return buttonsWidth_; }
+    // The client area less the buttons and the image: where the text goes.
+    TRect EditRect();
+    // A flat edit with a 3-D border draws its border flat: sunken while active, else in the
+    // button face; the separators take the button face while active, else the edit's colour.
     bool Flat() const { return flat_; }
     void SetFlat(bool value);
     // The border (and the buttons with it) shows active while focused or under the mouse, or always.
     bool AlwaysShowBorder() const { return alwaysShowBorder_; }
     void SetAlwaysShowBorder(bool value);
-    bool BorderActive() const { return alwaysShowBorder_ || focused_ || mouseInside_; }
+    bool BorderActive() const {
+        return alwaysShowBorder_ || focused_ || mouseInside_ || (ComponentState() & csDesigning);
+    }
+    // Text that does not fit the edit rectangle shows whole in a tip at the control's bottom-left
+    // corner; hints are watched whenever Tooltips or ShowHint is set.
+    bool Tooltips() const { return tooltips_; }
+    void SetTooltips(bool value);
+    bool WantsHints() const override { return tooltips_ || ShowHint(); }
+    // Whether the text needs more room than the edit rectangle (wrapped with WordWrap).
+    bool TextNeedsTooltip();
     // With AutoSize the height follows the font.
     bool AutoSize() const { return autoSize_; }
     void SetAutoSize(bool value);
@@ -169,6 +187,8 @@ protected:
     void CMExit(TMessage& m) override;
     void CMMouseEnter(TMessage& m) override;
     void CMMouseLeave(TMessage& m) override;
+    void CMColorChanged(TMessage& m) override;
+    void CMHintShow(TMessage& m) override;
 
     virtual void DataChanged();
     virtual void UpdateData();
@@ -210,6 +230,10 @@ private:
     void PaintRequiredState();
     void PaintEditImage();
     void UpdateBorderState();
+    // The flat border applies: Flat, and a 3-D border on the window.
+    bool FlatBorder();
+    void PaintFlatBorder();
+    void UpdateSeparatorColors();
     // Re-creates the window when alignment or wrapping changed (not while it is typed into).
     void UpdateWindowStyle();
     void LinkUpdateData(TObject*) { UpdateData(); }
@@ -229,6 +253,7 @@ private:
     std::unique_ptr<TEditButtonEh> editButton_;
     std::unique_ptr<TEditButtonsEh> editButtons_;
     std::vector<TEditButtonControlEh*> buttonControls_;
+    std::vector<TShape*> separators_;
     std::unique_ptr<TMRUListEh> mruList_;
     std::unique_ptr<TEditImageEh> editImage_;
     TMRUListboxEh* mruBox_ = nullptr;
@@ -247,6 +272,8 @@ private:
     bool highlightRequired_ = false;
     bool alwaysShowBorder_ = false;
     bool mouseInside_ = false;
+    bool borderShownActive_ = false;  // the state the border was last drawn in
+    bool tooltips_ = false;
     TAlignment alignment_ = taLeftJustify;
     TAlignment shownAlignment_ = taLeftJustify;  // the window's
     bool shownWordWrap_ = false;

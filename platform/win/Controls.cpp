@@ -106,6 +106,7 @@ void TControl::Dispatch(TMessage& m) {
     case CM_HITTEST: return CMHitTest(m);
     case CM_MOUSEWHEEL: return CMMouseWheel(m);
     case CM_CANCELMODE: return CMCancelMode(m);
+    case CM_HINTSHOW: return CMHintShow(m);
     default:
         if (IsClassLibraryMessage(m.Msg) && !IsQuietNotification(m.Msg))
             VLOG_ERROR(LogControls, "%s: unhandled %s (wParam 0x%llx, lParam 0x%llx)",

@@ -25,16 +25,18 @@
 // Paint path. WM_PAINT (BeginPaint's DC) and WM_PRINTCLIENT (the DC given) both end in
 // PaintHandler(dc): PaintWindow(dc), then the graphic children at their offsets (PaintControls).
 //
-// Hints: a windowed control with ShowHint and a Hint is a tool of the application's tool-tip window
-// (TApplication::HintChanged); its mouse messages are relayed there.
+// Hints: a windowed control that wants hints (ShowHint) is a tool of the application's tool-tip
+// window (TApplication::HintChanged); its mouse messages are relayed there. Before a hint shows,
+// the control is asked through CM_HINTSHOW with a THintInfo: it may change the text, the place
+// and the font, or refuse the hint.
 //
 // Sources: WindowRegistry.cpp (handle-to-control map, capture, busy guards, the window procedure,
 // key helpers), Controls.cpp (TControl, canvases, graphic and custom controls, registration),
 // WinControl.cpp (TWinControl's window, children, alignment, focus), WinControlMessages.cpp
 // (TWinControl's dispatcher and handlers); ControlsInternal.h is what they share.
 //
-// Not yet: anchors and constraints, auto-size, docking and dragging, hints of graphic controls and
-// CM_HINTSHOW (only numbered), bidi, actions (the action helper adds them), themes, double buffering.
+// Not yet: anchors and constraints, auto-size, docking and dragging, hints of graphic controls,
+// CM_HINTSHOWPAUSE (only numbered), bidi, actions (the action helper adds them), themes, double buffering.
 #pragma once
 
 #include "Component.h"
@@ -56,6 +58,18 @@ class TCustomForm;
 extern TLogChannel LogControls;  // "ctl"
 
 // ---- Small types --------------------------------------------------------------------------------
+
+// The hint about to show, as CM_HINTSHOW hands it to the control (lParam); the control may change
+// it, or refuse the hint by answering non-zero. Positions are the screen's unless said otherwise.
+struct THintInfo {
+    TControl* HintControl = nullptr;
+    String HintStr;                   // the short hint (the text before a "|")
+    TPoint HintPos;                   // the hint window's top-left corner (below the mouse)
+    int HintMaxWidth = 0;             // longer lines wrap (the screen's width)
+    TPoint CursorPos;                 // the mouse, in the control's client coordinates
+    TRect CursorRect;                 // the hint goes when the mouse leaves it (client coordinates)
+    const TFont* HintFont = nullptr;  // nullptr: the system's tip font
+};
 
 enum TAlign { alNone, alTop, alBottom, alLeft, alRight, alClient, alCustom };
 
@@ -280,6 +294,9 @@ public:
     void SetShowHint(bool value);
     bool ParentShowHint() const { return parentShowHint_; }
     void SetParentShowHint(bool value);
+    // Whether the application's hint machinery watches the control: ShowHint; a control with tips
+    // of its own may want them without it.
+    virtual bool WantsHints() const { return showHint_; }
     // The popup menu (typed by the menu unit; a TShortCutHandler one answers short-cuts).
     TComponent* PopupMenu() const { return popupMenu_; }
     void SetPopupMenu(TComponent* value);
@@ -380,6 +397,8 @@ protected:
     virtual void CMHitTest(TMessage& m) { m.Result = HTCLIENT; }
     virtual void CMMouseWheel(TMessage& m);
     virtual void CMCancelMode(TMessage& m) {}
+    // lParam: the THintInfo of the hint about to show; a non-zero result refuses it.
+    virtual void CMHintShow(TMessage& m) {}
 
     int left_ = 0;
     int top_ = 0;

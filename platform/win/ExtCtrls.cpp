@@ -75,6 +75,29 @@ void TImage::Paint() {
     PaintTo(*Canvas());
 }
 
+// ---- TShape -----------------------------------------------------------------------------------------
+
+TShape::TShape(TComponent* owner)
+    : TGraphicControl(owner), pen_(std::make_unique<TPen>()), brush_(std::make_unique<TBrush>()) {
+    pen_->OnChange = Event<&TShape::StyleChanged>(this);
+    brush_->OnChange = Event<&TShape::StyleChanged>(this);
+    SetBounds(0, 0, 65, 65);
+}
+
+TShape::~TShape() {
+    pen_->OnChange = nullptr;
+    brush_->OnChange = nullptr;
+}
+
+void TShape::Paint() {
+    TCanvas* canvas = Canvas();
+    canvas->Pen()->Assign(pen_.get());
+    canvas->Brush()->Assign(brush_.get());
+    // The pen's middle runs half its width inside the bounds, so the outline stays within them.
+    const int inset = pen_->Width() / 2;
+    canvas->Rectangle(inset, inset, inset + Width() - pen_->Width() + 1, inset + Height() - pen_->Width() + 1);
+}
+
 // ---- TTimer -----------------------------------------------------------------------------------------
 
 namespace {
@@ -500,7 +523,7 @@ void RegisterExtCtrlsClasses() {
         return;
     done = true;
     RegisterControlsClasses();
-    RegisterClasses<TImage, TTimer>();
+    RegisterClasses<TImage, TShape, TTimer>();
     RegisterProperties<TImage>()
         .Object("Picture", &TImage::Picture, &TImage::SetPicture)
         .Bool("AutoSize", &TImage::AutoSize, &TImage::SetAutoSize)

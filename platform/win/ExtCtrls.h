@@ -3,13 +3,14 @@
 // Classes in this file:
 //   TImage                          a graphic control that shows a TPicture: at its size, centred,
 //                                   or stretched
+//   TShape                          a graphic control that draws a rectangle with its Pen and Brush
 //   TTimer                          a component that raises OnTimer every Interval milliseconds
 //                                   while Enabled
 //   TCustomPanel, TPanel            a container with bevels and a caption
 //   TSplitter                       a bar that resizes the aligned control before it
 //   TCustomRadioGroup, TRadioGroup  a group box of radio buttons made from its Items
 //
-// Not yet: TBevel, TShape, TPaintBox; the splitter's resize styles other than live resizing;
+// Not yet: TBevel, TPaintBox, shapes other than the rectangle; the splitter's resize styles other than live resizing;
 // TImage's Proportional and IncrementalDisplay, drawing on the picture through the image's canvas.
 #pragma once
 
@@ -56,6 +57,27 @@ private:
     bool center_ = false;
     bool stretch_ = false;
     bool transparent_ = false;
+};
+
+class TShape : public TGraphicControl {
+    VESTREL_CLASS(TShape, TGraphicControl)
+public:
+    explicit TShape(TComponent* owner);
+    ~TShape() override;
+
+    TPen* Pen() const { return pen_.get(); }
+    void SetPen(TPen* value) { pen_->Assign(value); }
+    TBrush* Brush() const { return brush_.get(); }
+    void SetBrush(TBrush* value) { brush_->Assign(value); }
+
+protected:
+    void Paint() override;
+
+private:
+    void StyleChanged(TObject*) { Invalidate(); }
+
+    std::unique_ptr<TPen> pen_;
+    std::unique_ptr<TBrush> brush_;
 };
 
 class TTimer : public TComponent {

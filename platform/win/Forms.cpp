@@ -1115,6 +1115,8 @@ TApplication::~TApplication() {
     mainForm_ = nullptr;
     if (hintWindow_)
         DestroyWindow(hintWindow_);
+    if (hintFont_)
+        DeleteObject(hintFont_);
     if (handle_)
         DestroyWindow(handle_);
 }
@@ -1233,15 +1235,20 @@ bool TApplication::IsShortCut(const TWMKey& message, TCustomForm* asked) {
 namespace {
 
 // The tool of a control's window in the tool-tip window: the window itself, its mouse messages
-// relayed by the control layer; the mouse passes through the tip to the window below.
+// relayed by the control layer; the mouse passes through the tip to the window below. The text is
+// asked for when the tip shows.
 TTTOOLINFOW HintTool(HWND window) {
     TTTOOLINFOW tool{};
     tool.cbSize = sizeof tool;
     tool.uFlags = TTF_IDISHWND | TTF_TRANSPARENT;
     tool.hwnd = window;
     tool.uId = reinterpret_cast<UINT_PTR>(window);
+    tool.lpszText = LPSTR_TEXTCALLBACKW;
     return tool;
 }
+
+// Where the system puts a tip: this far below the mouse.
+constexpr int kHintBelowMouse = 20;
 
 }  // namespace
 
@@ -1254,10 +1261,7 @@ void TApplication::SetShowHint(bool value) {
 void TApplication::HintChanged(TWinControl* control) {
     if (!control || !control->HandleAllocated())
         return;
-    // The short hint: the text before a "|".
-    const String& hint = control->Hint();
-    const String text = hint.substr(0, hint.find('|'));
-    const bool wanted = control->ShowHint() && !text.empty();
+    const bool wanted = control->WantsHints();
     if (!hintWindow_) {
         if (!wanted)
             return;
@@ -1274,26 +1278,105 @@ void TApplication::HintChanged(TWinControl* control) {
         }
         SetLayeredWindowAttributes(hintWindow_, 0, 255, LWA_ALPHA);
         SendMessageW(hintWindow_, TTM_ACTIVATE, showHint_ ? TRUE : FALSE, 0);
+        NONCLIENTMETRICSW metrics{};
+        metrics.cbSize = sizeof metrics;
+        if (SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0))
+            hintFont_ = CreateFontIndirectW(&metrics.lfStatusFont);
     }
     TTTOOLINFOW tool = HintTool(control->Handle());
     SendMessageW(hintWindow_, TTM_DELTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
-    if (!wanted)
-        return;
-    std::wstring wide = ToWide(text);
-    tool.lpszText = wide.data();
-    SendMessageW(hintWindow_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+    if (wanted)
+        SendMessageW(hintWindow_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
 }
 
 void TApplication::RemoveHint(HWND window) {
     if (!hintWindow_ || !window)
         return;
+    if (window == hintShownFor_) {
+        SendMessageW(hintWindow_, TTM_POP, 0, 0);
+        hintShownFor_ = nullptr;
+    }
     TTTOOLINFOW tool = HintTool(window);
     SendMessageW(hintWindow_, TTM_DELTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+}
+
+bool TApplication::HintInfoFor(TControl* control, THintInfo& info) {
+    if (!control)
+        return false;
+    const String& hint = control->Hint();
+    POINT mouse{};
+    GetCursorPos(&mouse);
+    info = THintInfo{};
+    info.HintControl = control;
+    info.HintStr = hint.substr(0, hint.find('|'));
+    info.HintPos = TPoint{mouse.x, mouse.y + kHintBelowMouse};
+    info.HintMaxWidth = GetSystemMetrics(SM_CXSCREEN);
+    info.CursorPos = control->ScreenToClient(TPoint{mouse.x, mouse.y});
+    info.CursorRect = control->ClientRect();
+    if (control->Perform(CM_HINTSHOW, 0, reinterpret_cast<LPARAM>(&info)) != 0)
+        return false;
+    return !info.HintStr.empty();
+}
+
+LRESULT TApplication::HintNotify(TWinControl* control, const NMHDR& header) {
+    switch (header.code) {
+    case TTN_GETDISPINFOW: {
+        // Asked just before the tip shows (and by TTM_GETTEXT): the control's answer, in its font.
+        auto& info = const_cast<NMTTDISPINFOW&>(reinterpret_cast<const NMTTDISPINFOW&>(header));
+        THintInfo hint;
+        if (HintInfoFor(control, hint)) {
+            hintText_ = ToWide(hint.HintStr);
+            const TPoint topLeft = control->ClientToScreen(TPoint{hint.CursorRect.Left, hint.CursorRect.Top});
+            hintCursorRect_ = TRect{topLeft.X, topLeft.Y, topLeft.X + hint.CursorRect.Width(),
+                                    topLeft.Y + hint.CursorRect.Height()};
+            hintPos_ = hint.HintPos;
+            HFONT font = hint.HintFont ? hint.HintFont->Handle() : hintFont_;
+            if (font)
+                SendMessageW(hintWindow_, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+            SendMessageW(hintWindow_, TTM_SETMAXTIPWIDTH, 0, hint.HintMaxWidth);
+        } else {
+            hintText_.clear();
+        }
+        info.lpszText = hintText_.data();
+        info.szText[0] = L'\0';
+        info.hinst = nullptr;
+        return 0;
+    }
+    case TTN_SHOW: {
+        // The tip goes where the control asked, kept on its monitor's work area.
+        RECT tip{};
+        GetWindowRect(hintWindow_, &tip);
+        MONITORINFO monitor{};
+        monitor.cbSize = sizeof monitor;
+        const POINT at{hintPos_.X, hintPos_.Y};
+        GetMonitorInfoW(MonitorFromPoint(at, MONITOR_DEFAULTTONEAREST), &monitor);
+        const RECT& area = monitor.rcWork;
+        const int width = tip.right - tip.left, height = tip.bottom - tip.top;
+        const int x = std::max<int>(area.left, std::min<int>(hintPos_.X, area.right - width));
+        const int y = std::max<int>(area.top, std::min<int>(hintPos_.Y, area.bottom - height));
+        SetWindowPos(hintWindow_, HWND_TOPMOST, x, y, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE);
+        hintShownFor_ = control->Handle();
+        return TRUE;
+    }
+    case TTN_POP:
+        hintShownFor_ = nullptr;
+        return 0;
+    default:
+        return 0;
+    }
 }
 
 void TApplication::RelayHintMessage(HWND window, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (!hintWindow_)
         return;
+    if (msg == WM_MOUSEMOVE && window == hintShownFor_) {
+        POINT at{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
+        ClientToScreen(window, &at);
+        if (!hintCursorRect_.Contains(TPoint{at.x, at.y})) {
+            SendMessageW(hintWindow_, TTM_POP, 0, 0);
+            hintShownFor_ = nullptr;
+        }
+    }
     MSG relayed{};
     relayed.hwnd = window;
     relayed.message = msg;

@@ -316,17 +316,23 @@ public:
     // OnShortCut, then the main form's short-cuts (when it is enabled and is not `asked`).
     bool IsShortCut(const TWMKey& message, TCustomForm* asked = nullptr);
 
-    // Hints: a windowed control with ShowHint and a Hint is a tool of the application's tool-tip
-    // window, which shows the hint when the mouse rests on it.
+    // Hints: a windowed control that wants hints is a tool of the application's tool-tip window,
+    // which shows the hint when the mouse rests on it. The text, place and font are asked for just
+    // before it shows (HintInfoFor).
     bool ShowHint() const { return showHint_; }
     void SetShowHint(bool value);
-    // Adds, updates or removes `control`'s tool (its window, Hint or ShowHint changed).
+    // Adds, updates or removes `control`'s tool (its window, Hint or WantsHints changed).
     void HintChanged(TWinControl* control);
     // Forgets the tool of `window` (its control is letting the window go).
     void RemoveHint(HWND window);
     // Gives a mouse message of a control's window to the tool-tip window.
     void RelayHintMessage(HWND window, UINT msg, WPARAM wParam, LPARAM lParam);
     HWND HintWindow() const { return hintWindow_; }
+    // The hint `control` shows with the mouse where it is now: the short Hint below the mouse,
+    // then CM_HINTSHOW. False when the control refused it or left no text.
+    bool HintInfoFor(TControl* control, THintInfo& info);
+    // A notification of the tool-tip window to the control of one of its tools.
+    LRESULT HintNotify(TWinControl* control, const NMHDR& header);
 
     TExceptionEvent OnException;
     TIdleEvent OnIdle;
@@ -344,6 +350,11 @@ private:
 
     HWND handle_ = nullptr;
     HWND hintWindow_ = nullptr;
+    HFONT hintFont_ = nullptr;        // the tip font, while a control gives none
+    std::wstring hintText_;           // the text of the tip being shown
+    HWND hintShownFor_ = nullptr;     // the window whose tip shows
+    TRect hintCursorRect_;            // the tip goes when the mouse leaves this (screen)
+    TPoint hintPos_;                  // where the tip goes
     std::vector<TWinControl*> hinted_;  // the controls that have a tool
     bool showHint_ = true;
     String title_;

@@ -72,8 +72,21 @@ void TWinControl::Dispatch(TMessage& m) {
     case WM_COMMAND: return WMReflect(m, reinterpret_cast<HWND>(m.LParam));
     case WM_NOTIFY: {
         const auto* header = reinterpret_cast<const NMHDR*>(m.LParam);
+        if (header && Application && header->hwndFrom && header->hwndFrom == Application->HintWindow()) {
+            m.Result = Application->HintNotify(this, *header);
+            return;
+        }
         return WMReflect(m, header ? header->hwndFrom : nullptr);
     }
+    case WM_NOTIFYFORMAT:
+        // The application's tip talks to every tool in Unicode (a common control would answer
+        // for its own notifications otherwise).
+        if (Application && m.LParam == NF_QUERY && reinterpret_cast<HWND>(m.WParam) == Application->HintWindow() &&
+            m.WParam) {
+            m.Result = NFR_UNICODE;
+            return;
+        }
+        return DefaultHandler(m);
     case WM_CTLCOLORMSGBOX:
     case WM_CTLCOLOREDIT:
     case WM_CTLCOLORLISTBOX:
@@ -249,7 +262,16 @@ void TWinControl::WMEraseBkgnd(TMessage& m, HDC dc) {
 }
 
 void TWinControl::PaintHandler(HDC dc) {
-    PaintWindow(dc);
+    // A standard control's own painting may leave its clipping on the DC; the children paint
+    // beyond it.
+    const int saved = SaveDC(dc);
+    try {
+        PaintWindow(dc);
+    } catch (...) {
+        RestoreDC(dc, saved);
+        throw;
+    }
+    RestoreDC(dc, saved);
     PaintControls(dc, nullptr);
 }
 

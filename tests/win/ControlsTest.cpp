@@ -730,6 +730,8 @@ String HintToolText(HWND window) {
     tool.lpszText = text;
     if (!SendMessageW(tips, TTM_GETTOOLINFOW, 0, reinterpret_cast<LPARAM>(&tool)))
         return "(no tool)";
+    // The text is asked of the control (CM_HINTSHOW), as when the tip shows.
+    tool.lpszText = text;
     SendMessageW(tips, TTM_GETTEXTW, 128, reinterpret_cast<LPARAM>(&tool));
     return FromWide(text);
 }
@@ -768,8 +770,9 @@ TEST_F(ControlsTest, AControlWithShowHintAndAHintIsAToolOfTheHintWindow) {
     panel->SetShowHint(false);
     EXPECT_EQ(HintToolCount(), before);
     panel->SetShowHint(true);
-    panel->SetHint("");
-    EXPECT_EQ(HintToolCount(), before);
+    panel->SetHint("");  // watched still, but nothing to show
+    EXPECT_EQ(HintToolCount(), before + 1);
+    EXPECT_EQ(HintToolText(panel->Handle()), "");
     panel->SetHint("again");
     EXPECT_EQ(HintToolCount(), before + 1);
 

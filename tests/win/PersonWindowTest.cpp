@@ -157,6 +157,8 @@ TEST_F(PersonWindowTest, ShowsTheStartListWithTheColumnsAndCaptionsOfTFieldShow)
         tool.uId = reinterpret_cast<UINT_PTR>(control->Handle());
         tool.lpszText = text;
         EXPECT_TRUE(SendMessageW(Application->HintWindow(), TTM_GETTOOLINFOW, 0, reinterpret_cast<LPARAM>(&tool)));
+        tool.lpszText = text;  // the text is asked of the control
+        SendMessageW(Application->HintWindow(), TTM_GETTEXTW, 64, reinterpret_cast<LPARAM>(&tool));
         EXPECT_EQ(FromWide(text), control->Hint());
     }
     // Every node shows the tree's one image.
