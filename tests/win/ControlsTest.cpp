@@ -827,3 +827,27 @@ TEST_F(ControlsTest, AClickOnAShownHintReachesTheControlBeneath) {
     ShowWindow(tips, SW_HIDE);
     EXPECT_EQ(downs.count, 1);
 }
+
+// A standard control may leave its own clipping (an edit's formatting rectangle) on the DC when it
+// paints; the graphic children drawn after it still appear in its margins (an edit's buttons).
+TEST_F(ControlsTest, GraphicChildrenOfAStandardControlPaintInItsMargins) {
+    Owned<TForm> form = MakeForm();
+    form->SetBounds(100, 100, 300, 200);
+    auto* edit = New<TTestEdit>(form.get());
+    edit->SetParent(form.get());
+    edit->SetBounds(10, 10, 150, 24);
+    auto* child = New<TTestShape>(form.get());
+    child->SetParent(edit);
+    child->SetColor(clRed);
+    form->Show();
+    SetWindowPos(form->Handle(), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    SendMessageW(edit->Handle(), EM_SETMARGINS, EC_RIGHTMARGIN, MAKELPARAM(0, 40));
+    child->SetBounds(edit->ClientWidth() - 30, 0, 20, 16);  // in the right margin
+    InvalidateRect(edit->Handle(), nullptr, TRUE);
+    DrainMessages();
+
+    HDC dc = GetDC(edit->Handle());
+    const COLORREF inside = GetPixel(dc, child->Left() + 10, 8);
+    ReleaseDC(edit->Handle(), dc);
+    EXPECT_EQ(inside, static_cast<COLORREF>(ColorToRGB(clRed)));
+}
