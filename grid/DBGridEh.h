@@ -712,6 +712,7 @@ protected:
     void DblClick() override;
     void DoEndDrag(TObject* target, int x, int y) override;
     void CMMouseLeave(TMessage& m) override;
+    void CMHintShow(TMessage& m) override;
     void CMFontChanged(TMessage& m) override;
     void CMParentFontChanged(TMessage& m) override;
     void CMParentColorChanged(TMessage& m) override;

@@ -1560,6 +1560,26 @@ void TCustomDBGridEh::CMMouseLeave(TMessage& m) {
     TCustomGrid::CMMouseLeave(m);
 }
 
+// Over a title with a Hint of its own the hint is its short part. The hint is asked for again when
+// the mouse leaves that title cell, or (elsewhere) enters the title row.
+void TCustomDBGridEh::CMHintShow(TMessage& m) {
+    auto* info = reinterpret_cast<THintInfo*>(m.LParam);
+    if (!HandleAllocated() || shapeTitleRows_ == 0) return;
+    const TGridCoord cell = MouseCoord(info->CursorPos.X, info->CursorPos.Y);
+    TCellTypeEh type;
+    if (cell.X >= 0 && cell.Y >= 0 && TryGetCellType(cell.X, cell.Y, type) && type.RowKind == rkTitleEh) {
+        info->CursorRect = CellRect(cell.X, cell.Y);
+        if (type.CellKind == ckDataColEh && type.DataCol >= 0 && type.DataCol < Columns()->Count()) {
+            const String& hint = Columns()->ColumnAt(type.DataCol)->Title()->Hint();
+            if (!hint.empty()) info->HintStr = hint.substr(0, hint.find('|'));
+        }
+        return;
+    }
+    const int titleBottom = RowHeights(0) + GridLineWidth();
+    if (info->CursorPos.Y >= titleBottom)
+        info->CursorRect = TRect{0, titleBottom, ClientWidth(), ClientHeight()};
+}
+
 // Over a title or data cell whose tool tips are on and whose text does not fit, the whole text shows
 // in a tip laid exactly over the cell's text.
 void TCustomDBGridEh::UpdateCellHint(int x, int y) {

@@ -626,6 +626,45 @@ TEST_F(DBGridEhMouse, ATipShowsTheWholeTextOfACellThatDoesNotFit) {
     EXPECT_EQ(g.CurrentId(), 11);
 }
 
+// The hint the application shows over the grid (CM_HINTSHOW, with the mouse really there): a title's
+// own hint (its short part), the grid's elsewhere; it is asked again on leaving that title cell.
+TEST_F(DBGridEhMouse, ATitleWithAHintOfItsOwnShowsItsShortPart) {
+    TDBGridEh* grid = g.grid;
+    grid->Columns()->Clear();
+    for (const char* name : {"id", "name"}) grid->Columns()->Add()->SetFieldName(name);
+    grid->Columns()->ColumnAt(1)->Title()->SetHint("The person's name|shown in full elsewhere");
+    grid->SetHint("The grid");
+    g.Show();
+    g.form->SetBounds(50, 50, g.form->Width(), g.form->Height());
+    DrainMessages();
+    struct Case {
+        const char* name;
+        int col, row;
+        const char* hint;
+        bool cellRect;  // the cursor rectangle is the cell (else the rows below the titles)
+    };
+    const Case cases[] = {
+        {"a title with its own hint", 2, 0, "The person's name", true},
+        {"a title without", 1, 0, "The grid", true},
+        {"a data cell", 2, 3, "The grid", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TPoint at = grid->ClientToScreen(Centre(c.col, c.row));
+        SetCursorPos(at.X, at.Y);
+        THintInfo info;
+        ASSERT_TRUE(Application->HintInfoFor(grid, info));
+        EXPECT_EQ(info.HintStr, c.hint);
+        if (c.cellRect) {
+            EXPECT_EQ(info.CursorRect, grid->CellRect(c.col, c.row));
+        } else {
+            EXPECT_EQ(info.CursorRect.Top, grid->CellRect(c.col, 0).Bottom + grid->GridLineWidth());
+            EXPECT_EQ(info.CursorRect.Bottom, grid->ClientHeight());
+        }
+    }
+    SetCursorPos(1, 1);
+}
+
 // A drop target beside the grid: records what is dropped on it.
 struct TDropLog {
     TObject* droppedFrom = nullptr;
