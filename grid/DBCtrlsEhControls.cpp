@@ -163,6 +163,7 @@ void TCustomDBEditEh::SetFlat(bool value) {
     flat_ = value;
     UpdateEditButtons();
     AdjustHeight();
+    if (HandleAllocated()) RedrawWindow(Handle(), nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE);
 }
 
 void TCustomDBEditEh::SetAutoSize(bool value) {
@@ -642,8 +643,8 @@ void TCustomDBEditEh::SetTooltips(bool value) {
 
 TRect TCustomDBEditEh::EditRect() {
     const TRect client = ClientRect();
-    return TRect{client.Left + ImageAreaWidth(), client.Top, std::max(client.Left + ImageAreaWidth(), client.Right - buttonsWidth_),
-                 client.Bottom};
+    const int left = client.Left + ImageAreaWidth();
+    return TRect{left, client.Top, std::max(left, client.Right - buttonsWidth_), client.Bottom};
 }
 
 bool TCustomDBEditEh::TextNeedsTooltip() {

@@ -10,8 +10,9 @@
 //   TSplitter                       a bar that resizes the aligned control before it
 //   TCustomRadioGroup, TRadioGroup  a group box of radio buttons made from its Items
 //
-// Not yet: TBevel, TPaintBox, shapes other than the rectangle; the splitter's resize styles other than live resizing;
-// TImage's Proportional and IncrementalDisplay, drawing on the picture through the image's canvas.
+// Not yet: TBevel, TPaintBox, shapes other than the rectangle; the splitter's resize styles other
+// than live resizing; TImage's Proportional and IncrementalDisplay, drawing on the picture through
+// the image's canvas.
 #pragma once
 
 #include "Controls.h"

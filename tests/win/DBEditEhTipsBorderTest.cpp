@@ -240,6 +240,7 @@ TEST_F(DBEditTipsAndBorder, TheTipWindowShowsTheTextAtTheControlsBottomLeftInIts
 // ---- Flat border ----
 
 TEST_F(DBEditTipsAndBorder, AFlatEditDrawsItsBorderByTheActiveState) {
+    edit->SetAutoSize(false);  // the frame changes without a change of size
     edit->SetFlat(true);
     DrainMessages();
     const COLORREF face = Sys(COLOR_BTNFACE);
