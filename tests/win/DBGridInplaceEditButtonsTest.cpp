@@ -1,6 +1,7 @@
 // The column's edit buttons in the grid's cell editor: one control each with the button's style,
 // picture and hint, laid out outwards from the default button at the right edge, pressed and
-// clicked by the mouse or their short-cut, and a button menu that the closing press does not reopen.
+// clicked by the mouse or their short-cut, and a button menu that the closing press does not reopen;
+// and a glyph button as a cell shows it.
 #include "DBGridEhTestSupport.h"
 
 #include "Forms.h"
@@ -31,8 +32,14 @@ protected:
         view.Show();
         grid = view.grid;
         name = grid->Columns()->ColumnAt(1);  // id, name, city, ...
+        // Two 10 x 10 pictures, red and blue, each with a white (transparent) bottom-left pixel.
         auto strip = std::make_unique<TBitmap>();
         strip->SetSize(20, 10);
+        for (int i = 0; i < 2; ++i) {
+            strip->Canvas()->Brush()->SetColor(i == 0 ? clRed : clBlue);
+            strip->Canvas()->FillRect(Bounds(i * 10, 0, 10, 10));
+            strip->Canvas()->Pixels[i * 10][9] = clWhite;
+        }
         TEditButtonsEh* buttons = name->EditButtons();
         TEditButtonEh* first = buttons->Add();
         first->SetStyle(ebsGlyphEh);
@@ -130,6 +137,16 @@ TEST_F(GridEditorButtons, ColumnButtonsAreClickedByMouseAndShortCutAndMenusDoNot
     DrainMessages();
     Click(second);
     EXPECT_EQ(menu->shown.size(), 2u);
+}
+
+TEST_F(GridEditorButtons, AGlyphButtonShownInACellShowsItsFirstPicture) {
+    name->SetAlwaysShowEditButton(true);
+    auto bitmap = view.Paint();
+    const TRect cell = grid->CellRect(2, 1);
+    EXPECT_GT(CountColour(bitmap.get(), cell, clRed), 40);
+    EXPECT_EQ(CountColour(bitmap.get(), cell, clBlue), 0);
+    // The ellipsis button beside it keeps its face.
+    EXPECT_GT(CountDark(bitmap.get(), Rect(cell.Right - 12, cell.Top, cell.Right, cell.Bottom)), 2);
 }
 
 }  // namespace
