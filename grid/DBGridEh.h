@@ -18,7 +18,7 @@
 // drop in the class layer), the filter row's list-based filters (lookup lists, tree data sets),
 // tool tips over footers and the application's hints, the themed and buffered paint paths, the Flat
 // grid's own border, right-to-left painting, font scaling, the tree interface of data sets (no data
-// set has one).
+// set has one), the separators beside the cell editor's buttons.
 #pragma once
 
 #include "Controls.h"
