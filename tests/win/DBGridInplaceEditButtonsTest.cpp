@@ -89,6 +89,10 @@ TEST_F(GridEditorButtons, EachColumnButtonGetsAControlWithItsLookOutwardsFromThe
     EXPECT_EQ(second->Style(), ebsEllipsisEh);
     EXPECT_EQ(second->Width(), 12);
 
+    // A change of a button reaches the shown editor.
+    name->EditButtons()->Items(0)->SetNumGlyphs(1);
+    EXPECT_EQ(first->NumGlyphs(), 1);
+
     // A simple cell has no default button: the first column button is innermost, the last at the
     // right edge, and the text stops before them.
     EXPECT_FALSE(editor->DefaultButton()->Visible());
