@@ -241,6 +241,22 @@ TCheckBoxState NextCheckBoxState(TCheckBoxState state, bool allowGrayed) {
     return cbChecked;
 }
 
+TCheckBoxLayoutEh LayoutCheckBox(TSize client, TSize box, TSize caption, bool boxAtRight) {
+    constexpr int kGap = 5;
+    TCheckBoxLayoutEh layout;
+    const int boxTop = (client.cy - box.cy) / 2;
+    const int boxLeft = boxAtRight ? client.cx - box.cx : 0;
+    layout.Box = Bounds(boxLeft, boxTop, box.cx, box.cy);
+    const int captionTop = (client.cy - caption.cy) / 2;
+    const int captionLeft = boxAtRight ? boxLeft - kGap - caption.cx : boxLeft + box.cx + kGap;
+    layout.Caption = Bounds(captionLeft, captionTop, caption.cx, caption.cy);
+    return layout;
+}
+
+bool CheckBoxBorderActive(bool mouseOver, bool focused, bool alwaysShowBorder, bool paintCopy) {
+    return !paintCopy && (mouseOver || focused || alwaysShowBorder);
+}
+
 // ---- Combo box values -------------------------------------------------------------------------------
 
 int ComboUsableCount(const TStrings* items, const TStrings* keyItems) {

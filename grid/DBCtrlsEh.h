@@ -101,6 +101,18 @@ Variant CheckBoxStateValue(TCheckBoxState state);
 // A click: unchecked goes grayed (with `allowGrayed`) or checked; checked unchecked; grayed checked.
 TCheckBoxState NextCheckBoxState(TCheckBoxState state, bool allowGrayed);
 
+// Where a check box's box and caption go in its client area of `client`: the box at the left with
+// the caption 5 pixels to its right, or (`boxAtRight`) the box at the right with the caption ending
+// 5 pixels left of it; both centred vertically, the caption at its measured size.
+struct TCheckBoxLayoutEh {
+    TRect Box;
+    TRect Caption;
+};
+TCheckBoxLayoutEh LayoutCheckBox(TSize client, TSize box, TSize caption, bool boxAtRight);
+// The flat box shows its border while the mouse is over the control, while it has the focus, or
+// always; never when painted as a copy.
+bool CheckBoxBorderActive(bool mouseOver, bool focused, bool alwaysShowBorder, bool paintCopy);
+
 // ---- Combo box values -------------------------------------------------------------------------------
 
 // The items a (keyed) combo box can show: with key items, as many as both lists have.

@@ -115,6 +115,7 @@ TCustomDBEditEh::~TCustomDBEditEh() {
 void TCustomDBEditEh::ReplaceEditButton(std::unique_ptr<TEditButtonEh> button) {
     editButton_ = std::move(button);
     editButton_->OnChange = Event<&TCustomDBEditEh::ButtonsChanged>(this);
+    glyphsStale_ = true;
     UpdateEditButtons();
 }
 
@@ -273,6 +274,7 @@ void TCustomDBEditEh::UpdateEditButtons() {
         separator->SetVisible(false);
         separator->SetParent(this);
         separators_.push_back(separator);
+        glyphsStale_ = true;
     }
     std::vector<TEditButtonSlotEh> slots(count);
     for (std::size_t i = 0; i < count; ++i) {
@@ -289,6 +291,8 @@ void TCustomDBEditEh::UpdateEditButtons() {
         TEditButtonControlEh* control = buttonControls_[i];
         const TEditButtonEh* button = ButtonOf(static_cast<int>(i));
         control->SetStyle(button->Style());
+        if (glyphsStale_) control->Glyph()->Assign(button->Glyph());
+        control->SetNumGlyphs(button->NumGlyphs());
         control->SetFlat(flat_);
         control->SetHint(button->Hint());
         control->SetEnabled(enabled);
@@ -301,6 +305,7 @@ void TCustomDBEditEh::UpdateEditButtons() {
         separator->SetVisible(separated);
     }
     UpdateSeparatorColors();
+    glyphsStale_ = false;
     if (HandleAllocated()) {
         SendMessageW(Handle(), EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN,
                      MAKELPARAM(1 + ImageAreaWidth(), buttonsWidth_ > 0 ? buttonsWidth_ + 1 : 1));
@@ -1397,6 +1402,157 @@ void TCustomDBCheckBoxEh::DoExit() {
     }
 }
 
+// ---- Painting ----
+
+void TCustomDBCheckBoxEh::SetFlat(bool value) {
+    if (value == flat_) return;
+    flat_ = value;
+    if (HandleAllocated()) RecreateWnd();
+}
+
+void TCustomDBCheckBoxEh::SetCtl3D(bool value) {
+    if (value == ctl3D_) return;
+    ctl3D_ = value;
+    if (HandleAllocated()) RecreateWnd();
+}
+
+void TCustomDBCheckBoxEh::SetAlwaysShowBorder(bool value) {
+    if (value == alwaysShowBorder_) return;
+    alwaysShowBorder_ = value;
+    Invalidate();
+}
+
+void TCustomDBCheckBoxEh::CreateParams(TCreateParams& params) {
+    TCustomCheckBox::CreateParams(params);
+    // Every look is ours: the button asks for each paint through WM_DRAWITEM.
+    params.Style = (params.Style & ~static_cast<DWORD>(BS_TYPEMASK | BS_LEFTTEXT)) | BS_OWNERDRAW;
+}
+
+void TCustomDBCheckBoxEh::Dispatch(TMessage& m) {
+    switch (m.Msg) {
+    case CN_DRAWITEM:
+        if (const auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(m.LParam)) {
+            TCanvas canvas;
+            canvas.SetHandle(item->hDC);
+            try {
+                PaintTo(canvas, (item->itemState & ODS_SELECTED) != 0);
+            } catch (...) {
+                canvas.SetHandle(nullptr);
+                throw;
+            }
+            canvas.SetHandle(nullptr);
+        }
+        m.Result = TRUE;
+        return;
+    case BM_SETCHECK:  // the owner-drawn button keeps no state: the new one is painted
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS:
+    case WM_SIZE:
+        TCustomCheckBox::Dispatch(m);
+        Invalidate();
+        return;
+    default: TCustomCheckBox::Dispatch(m); return;
+    }
+}
+
+void TCustomDBCheckBoxEh::DefaultHandler(TMessage& m) {
+    // An owner-drawn button reports a quick second click as a double click; a check box takes it
+    // as another press.
+    if (m.Msg == WM_LBUTTONDBLCLK) {
+        TMessage press = m;
+        press.Msg = WM_LBUTTONDOWN;
+        TCustomCheckBox::DefaultHandler(press);
+        m.Result = press.Result;
+        return;
+    }
+    TCustomCheckBox::DefaultHandler(m);
+}
+
+void TCustomDBCheckBoxEh::CMMouseEnter(TMessage& m) {
+    TCustomCheckBox::CMMouseEnter(m);
+    mouseInControl_ = true;
+    Invalidate();
+}
+
+void TCustomDBCheckBoxEh::CMMouseLeave(TMessage& m) {
+    TCustomCheckBox::CMMouseLeave(m);
+    mouseInControl_ = false;
+    Invalidate();
+}
+
+void TCustomDBCheckBoxEh::CMEnabledChanged(TMessage& m) {
+    TCustomCheckBox::CMEnabledChanged(m);
+    Invalidate();
+}
+
+void TCustomDBCheckBoxEh::CMTextChanged(TMessage& m) {
+    TCustomCheckBox::CMTextChanged(m);
+    Invalidate();
+}
+
+TCheckBoxState TCustomDBCheckBoxEh::PaintState() const {
+    if (!ControlState().Contains(csPaintCopy)) return State();
+    return link_->DataIndependent() ? CheckBoxStateOfValue(link_->DataIndependentValue())
+                                    : CheckBoxStateOfField(link_->Field(), valueChecked_, valueUnchecked_);
+}
+
+void TCustomDBCheckBoxEh::PaintTo(TCanvas& canvas) {
+    const bool pressed = HandleAllocated() && (SendMessageW(Handle(), BM_GETSTATE, 0, 0) & BST_PUSHED) != 0;
+    PaintTo(canvas, pressed);
+}
+
+void TCustomDBCheckBoxEh::PaintTo(TCanvas& canvas, bool pressed) {
+    const bool copy = ControlState().Contains(csPaintCopy);
+    const bool focused = !copy && HandleAllocated() && Focused();
+    const TRect client = Rect(0, 0, Width(), Height());
+    canvas.Brush()->SetStyle(bsSolid);
+    canvas.Brush()->SetColor(Color());
+    canvas.FillRect(client);
+
+    canvas.SetFont(Font());
+    const String caption = Caption();
+    TRect measured = Rect(0, 0, client.Width(), client.Height());
+    if (!caption.empty()) canvas.TextRect(measured, caption, TTextFormat{tfSingleLine, tfCalcRect});
+    const TSize captionSize{caption.empty() ? 0 : measured.Width(), caption.empty() ? 0 : measured.Height()};
+    const TCheckBoxLayoutEh layout =
+        LayoutCheckBox(TSize{client.Width(), client.Height()}, CheckBoxSize(), captionSize, Alignment() == taLeftJustify);
+
+    DrawCheckBox(canvas, layout.Box, PaintState(), pressed,
+                 CheckBoxBorderActive(mouseInControl_, focused, alwaysShowBorder_, copy));
+    DrawCaption(canvas, layout.Caption, focused);
+}
+
+void TCustomDBCheckBoxEh::DrawCheckBox(TCanvas& canvas, const TRect& rect, TCheckBoxState state, bool pressed,
+                                       bool border) {
+    PaintEditButtonFace(canvas.Handle(), rect, Color(), static_cast<int>(state), Enabled(), border, flat_,
+                        pressed ? 1 : 0, bdkCheckBox);
+}
+
+void TCustomDBCheckBoxEh::DrawCaption(TCanvas& canvas, const TRect& rect, bool focused) {
+    const String caption = Caption();
+    if (!caption.empty()) {
+        const TTextFormat format{tfSingleLine, tfVerticalCenter, tfLeft};
+        canvas.Brush()->SetStyle(bsClear);
+        TRect r = rect;
+        if (Enabled()) {
+            canvas.Font()->SetColor(Font()->Color());
+            canvas.TextRect(r, caption, format);
+        } else {
+            TRect shifted = Rect(rect.Left + 1, rect.Top + 1, rect.Right + 1, rect.Bottom + 1);
+            canvas.Font()->SetColor(clBtnHighlight);
+            canvas.TextRect(shifted, caption, format);
+            canvas.Font()->SetColor(clGrayText);
+            canvas.TextRect(r, caption, format);
+        }
+        canvas.Brush()->SetStyle(bsSolid);
+    }
+    if (focused) {
+        canvas.Brush()->SetColor(Color());
+        canvas.Font()->SetColor(Font()->Color());
+        canvas.DrawFocusRect(Rect(rect.Left - 1, rect.Top - 1, rect.Right + 1, rect.Bottom + 1));
+    }
+}
+
 // ---- Form reader ----------------------------------------------------------------------------------
 
 void RegisterDBCtrlsEhClasses() {
@@ -1480,6 +1636,9 @@ void RegisterDBCtrlsEhClasses() {
         .Str("DataField", &TCustomDBCheckBoxEh::DataField, &TCustomDBCheckBoxEh::SetDataField)
         .Component("DataSource", &TCustomDBCheckBoxEh::DataSource, &TCustomDBCheckBoxEh::SetDataSource)
         .Bool("ReadOnly", &TCustomDBCheckBoxEh::ReadOnly, &TCustomDBCheckBoxEh::SetReadOnly)
+        .Bool("Flat", &TCustomDBCheckBoxEh::Flat, &TCustomDBCheckBoxEh::SetFlat)
+        .Bool("Ctl3D", &TCustomDBCheckBoxEh::Ctl3D, &TCustomDBCheckBoxEh::SetCtl3D)
+        .Bool("AlwaysShowBorder", &TCustomDBCheckBoxEh::AlwaysShowBorder, &TCustomDBCheckBoxEh::SetAlwaysShowBorder)
         .Enum("State", &TCustomDBCheckBoxEh::State, &TCustomDBCheckBoxEh::SetState,
               {"cbUnchecked", "cbChecked", "cbGrayed"})
         .Str("ValueChecked", &TCustomDBCheckBoxEh::ValueChecked, &TCustomDBCheckBoxEh::SetValueChecked)

@@ -11,8 +11,8 @@
 // Text that does not fit shows whole in a tip under the control (Tooltips). A flat edit draws its
 // border flat while inactive, and a one-pixel separator beside each button.
 //
-// Not yet: the in-place hosting interface of a grid's filter row, the check box's own flat
-// painting.
+// Not yet: the in-place hosting interface of a grid's filter row; right-to-left placement of the
+// check box.
 #pragma once
 
 #include "DBCtrlsEh.h"
@@ -237,7 +237,10 @@ private:
     // Re-creates the window when alignment or wrapping changed (not while it is typed into).
     void UpdateWindowStyle();
     void LinkUpdateData(TObject*) { UpdateData(); }
-    void ButtonsChanged(TObject*) { UpdateEditButtons(); }
+    void ButtonsChanged(TObject*) {
+        glyphsStale_ = true;
+        UpdateEditButtons();
+    }
     void ButtonControlDown(TObject* sender, bool topButton, bool& autoRepeat, bool& handled);
     void ButtonControlClick(TObject* sender);
     void ButtonControlMouseUp(TObject* sender, TMouseButton button, TShiftState shift, int x, int y);
@@ -258,6 +261,7 @@ private:
     std::unique_ptr<TEditImageEh> editImage_;
     TMRUListboxEh* mruBox_ = nullptr;
     int buttonsWidth_ = 0;
+    bool glyphsStale_ = true;  // the buttons' pictures are copied into their controls at the next update
     bool readOnly_ = false;
     bool focused_ = false;
     bool quiet_ = false;
@@ -394,6 +398,8 @@ public:
     using TCustomDBComboBoxEh::TCustomDBComboBoxEh;
 };
 
+// The check box paints itself (an owner-drawn button): the box by the shared face painter, flat or
+// not, and the caption beside it.
 class TCustomDBCheckBoxEh : public TCustomCheckBox {
     VESTREL_CLASS(TCustomDBCheckBoxEh, TCustomCheckBox)
 public:
@@ -415,15 +421,40 @@ public:
     // Setting the state from code goes into the link like a click.
     void SetState(TCheckBoxState value);
     void SetChecked(bool value) { SetState(value ? cbChecked : cbUnchecked); }
+    // Flat and the 3-D setting re-create the window (the state stays).
+    bool Flat() const { return flat_; }
+    void SetFlat(bool value);
+    bool Ctl3D() const { return ctl3D_; }
+    void SetCtl3D(bool value);
+    bool AlwaysShowBorder() const { return alwaysShowBorder_; }
+    void SetAlwaysShowBorder(bool value);
+    bool MouseInControl() const { return mouseInControl_; }
+
+    // Draws the control into `canvas` at its origin (the paint path). Pressed: the look of a held
+    // press (the window's own when it has one).
+    void PaintTo(TCanvas& canvas);
+    void PaintTo(TCanvas& canvas, bool pressed);
 
 protected:
+    void CreateParams(TCreateParams& params) override;
+    void Dispatch(TMessage& m) override;
+    void DefaultHandler(TMessage& m) override;
     void Toggle() override;
     void KeyPress(wchar_t& key) override;
     void DoExit() override;
+    void CMMouseEnter(TMessage& m) override;
+    void CMMouseLeave(TMessage& m) override;
+    void CMEnabledChanged(TMessage& m) override;
+    void CMTextChanged(TMessage& m) override;
+    // The parts of the paint: the box at `rect` and the caption in `rect` (its measured size).
+    virtual void DrawCheckBox(TCanvas& canvas, const TRect& rect, TCheckBoxState state, bool pressed, bool border);
+    virtual void DrawCaption(TCanvas& canvas, const TRect& rect, bool focused);
 
 private:
     void DataChanged(TObject*);
     void UpdateData(TObject*);
+    // The state to paint: the field's when painted as a copy, else the control's.
+    TCheckBoxState PaintState() const;
 
     std::unique_ptr<TFieldDataLinkEh> link_;
     String valueChecked_ = "True";
@@ -431,6 +462,10 @@ private:
     bool readOnly_ = false;
     bool quiet_ = false;
     bool posting_ = false;
+    bool flat_ = false;
+    bool ctl3D_ = true;
+    bool alwaysShowBorder_ = false;
+    bool mouseInControl_ = false;
 };
 
 class TDBCheckBoxEh : public TCustomDBCheckBoxEh {

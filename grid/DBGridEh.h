@@ -18,7 +18,7 @@
 // drop in the class layer), the filter row's list-based filters (lookup lists, tree data sets),
 // tool tips over footers and the application's hints, the themed and buffered paint paths, the Flat
 // grid's own border, right-to-left painting, font scaling, the tree interface of data sets (no data
-// set has one).
+// set has one), the separators beside the cell editor's buttons.
 #pragma once
 
 #include "Controls.h"
@@ -267,6 +267,9 @@ public:
     TPopupMonthCalendarEh* Calendar() const { return calendar_; }
     TPopupCalculatorEh* Calculator() const { return calculator_; }
     TEditButtonControlEh* DefaultButton() const { return button_; }
+    // The controls of the column's edit buttons, in the collection's order (extra ones hidden).
+    const std::vector<TEditButtonControlEh*>& ColumnButtons() const { return columnButtons_; }
+    // The width of all buttons at the right.
     int ButtonWidth() const { return buttonWidth_; }
     // The lookup list: the current column's drop-down data grid (while the style is the lookup one).
     TPopupDataGridEh* DataList() const { return dataList_; }
@@ -310,6 +313,13 @@ private:
     bool ChooseSpecRowByShortCut(WORD key, TShiftState shift);
     void ButtonDown(TObject* sender, bool topButton, bool& autoRepeat, bool& handled);
     void ButtonClick(TObject* sender);
+    // The column's edit buttons: one control each, taking the button's style, picture and hint.
+    void UpdateColumnButtons(TColumnEh* column);
+    TEditButtonEh* ColumnButton(int index) const;
+    void ColumnButtonDown(TObject* sender, bool topButton, bool& autoRepeat, bool& handled);
+    void ColumnButtonClick(TObject* sender);
+    // A column button's short-cut clicks it (answers true).
+    bool ColumnButtonShortCut(WORD key, TShiftState shift);
     void ListMouseUp(TObject* sender, TMouseButton button, TShiftState shift, int x, int y);
     bool GridAllowsEditing() const;
 
@@ -323,10 +333,14 @@ private:
     TPopupMonthCalendarEh* calendar_ = nullptr;
     TPopupCalculatorEh* calculator_ = nullptr;
     TEditButtonControlEh* button_ = nullptr;
+    std::vector<TEditButtonControlEh*> columnButtons_;
     int buttonWidth_ = 0;
     bool listVisible_ = false;
     bool noCloseUpOnClick_ = false;
     bool swallowChar_ = false;  // the Enter or Esc character that closed a list
+    // Posted after a column button's menu closed (wParam: the button's position), so that the
+    // press that closed the menu does not open it again.
+    static constexpr UINT kButtonMenuClosedMessage = WM_USER + 102;
 };
 
 // The filter row's editor: a combo box over the filter cell being edited, its list the column's

@@ -2085,6 +2085,7 @@ void RegisterGridColumnClasses() {
     const std::initializer_list<const char*> layouts{"tlTop", "tlCenter", "tlBottom"};
 
     RegisterProperties<TEditButtonEh>()
+        .Object("Glyph", &TEditButtonEh::Glyph, &TEditButtonEh::SetGlyph)
         .Str("Hint", &TEditButtonEh::Hint, &TEditButtonEh::SetHint)
         .Int("NumGlyphs", &TEditButtonEh::NumGlyphs, &TEditButtonEh::SetNumGlyphs)
         .Int("ShortCut", &TEditButtonEh::ShortCut, &TEditButtonEh::SetShortCut)

@@ -1,11 +1,13 @@
-// The grid's cell editor: its style per cell, its default button, its drop-downs and completion.
+// The grid's cell editor: its style per cell, its buttons, its drop-downs and completion.
 #include "CalculatorEhControls.h"
+#include "DBCtrlsEh.h"
 #include "DBGridEh.h"
 #include "DBLookupGridsEh.h"
 
 #include "DateTime.h"
 #include "Encoding.h"
 #include "FormatSettings.h"
+#include "Menus.h"
 #include "WinApi.h"
 
 #include <algorithm>
@@ -168,26 +170,59 @@ void TDBGridInplaceEdit::UpdateContents() {
     case esUpDownEh: button_->SetStyle(ebsUpDownEh); break;
     default: button_->SetStyle(ebsDropDownEh); break;
     }
+    UpdateColumnButtons(column);
     BoundsChanged();
+}
+
+void TDBGridInplaceEdit::UpdateColumnButtons(TColumnEh* column) {
+    TEditButtonsEh* buttons = column ? column->EditButtons() : nullptr;
+    const std::size_t count = buttons ? static_cast<std::size_t>(buttons->Count()) : 0;
+    while (columnButtons_.size() < count) {
+        TEditButtonControlEh* control = MakeEditButtonControl(this);
+        control->SetVisible(false);
+        control->SetTag(static_cast<std::intptr_t>(columnButtons_.size()));
+        control->OnDown = Event<&TDBGridInplaceEdit::ColumnButtonDown>(this);
+        control->OnClick = Event<&TDBGridInplaceEdit::ColumnButtonClick>(this);
+        columnButtons_.push_back(control);
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+        const TEditButtonEh* button = buttons->Items(static_cast<int>(i));
+        TEditButtonControlEh* control = columnButtons_[i];
+        control->SetStyle(button->Style());
+        control->Glyph()->Assign(button->Glyph());
+        control->SetNumGlyphs(button->NumGlyphs());
+        control->SetHint(button->Hint());
+    }
+}
+
+TEditButtonEh* TDBGridInplaceEdit::ColumnButton(int index) const {
+    TColumnEh* column = CurrentColumn();
+    TEditButtonsEh* buttons = column ? column->EditButtons() : nullptr;
+    return buttons && index >= 0 && index < buttons->Count() ? buttons->Items(index) : nullptr;
 }
 
 void TDBGridInplaceEdit::BoundsChanged() {
     if (!button_) return;
     TCustomDBGridEh* grid = DBGrid();
     const bool flat = grid && grid->Flat();
-    const int clientHeight = ClientHeight();
-    if (editStyle_ == esSimpleEh) {
-        buttonWidth_ = 0;
-        button_->SetVisible(false);
-    } else {
-        buttonWidth_ = flat ? DefaultFlatButtonWidth() : GetSystemMetrics(SM_CXVSCROLL);
-        int height = clientHeight;
-        if (buttonWidth_ * 3 / 2 < clientHeight) height = StandardEditButtonHeight(buttonWidth_, flat);
-        button_->SetFlat(flat);
-        button_->SetBounds(ClientWidth() - buttonWidth_, 0, buttonWidth_, height);
-        button_->SetVisible(true);
+    // The default button innermost, the column's buttons outwards from it, at the right edge.
+    std::vector<TEditButtonSlotEh> slots{TEditButtonSlotEh{editStyle_ != esSimpleEh, 0}};
+    for (std::size_t i = 0; i < columnButtons_.size(); ++i) {
+        const TEditButtonEh* button = ColumnButton(static_cast<int>(i));
+        slots.push_back(button ? TEditButtonSlotEh{button->Visible(), button->Width()} : TEditButtonSlotEh{});
+    }
+    std::vector<TEditButtonPlaceEh> places;
+    buttonWidth_ = LayoutEditButtons(slots, ClientWidth(), ClientHeight(), flat, false, DefaultFlatButtonWidth(),
+                                     GetSystemMetrics(SM_CXVSCROLL), places);
+    for (std::size_t i = 0; i < places.size(); ++i) {
+        TEditButtonControlEh* control = i == 0 ? button_ : columnButtons_[i - 1];
+        control->SetFlat(flat);
+        if (places[i].Width > 0) control->SetBounds(places[i].Left, 0, places[i].Width, places[i].Height);
+        control->SetVisible(places[i].Width > 0);
     }
     if (HandleAllocated()) {
+        MSG queued;
+        PeekMessageW(&queued, Handle(), kButtonMenuClosedMessage, kButtonMenuClosedMessage, PM_REMOVE);
         SendMessageW(Handle(), EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, MAKELPARAM(1, buttonWidth_ + 1));
         SendMessageW(Handle(), EM_SCROLLCARET, 0, 0);
         InvalidateRect(Handle(), nullptr, TRUE);
@@ -468,6 +503,51 @@ void TDBGridInplaceEdit::ButtonClick(TObject*) {
     if (!handled && listVisible_) CloseUp(false);
 }
 
+void TDBGridInplaceEdit::ColumnButtonDown(TObject* sender, bool topButton, bool& autoRepeat, bool& handled) {
+    auto* control = static_cast<TEditButtonControlEh*>(sender);
+    const int index = static_cast<int>(control->Tag());
+    TEditButtonEh* button = ColumnButton(index);
+    if (!button) return;
+    if (HandleAllocated() && GetFocus() != Handle()) ::SetFocus(Handle());
+    // The press that closed this button's menu does not open it again.
+    MSG queued;
+    if (HandleAllocated() && PeekMessageW(&queued, Handle(), kButtonMenuClosedMessage, kButtonMenuClosedMessage, PM_NOREMOVE) &&
+        static_cast<int>(queued.wParam) == index) {
+        PeekMessageW(&queued, Handle(), kButtonMenuClosedMessage, kButtonMenuClosedMessage, PM_REMOVE);
+        return;
+    }
+    if (button->OnDown) button->OnDown(button, topButton, autoRepeat, handled);
+    if (handled) return;
+    if (auto* menu = dynamic_cast<TPopupMenu*>(button->DropdownMenu())) {
+        TPoint at = control->ClientToScreen(TPoint{0, control->Height()});
+        if (menu->Alignment() == paRight) at.X += control->Width();
+        menu->Popup(at.X, at.Y);
+        if (HandleAllocated()) PostMessageW(Handle(), kButtonMenuClosedMessage, static_cast<WPARAM>(index), 0);
+        control->ReleaseButton();
+        autoRepeat = false;
+    }
+}
+
+void TDBGridInplaceEdit::ColumnButtonClick(TObject* sender) {
+    TEditButtonEh* button = ColumnButton(static_cast<int>(static_cast<TComponent*>(sender)->Tag()));
+    bool handled = false;
+    if (button && button->OnClick) button->OnClick(button, handled);
+}
+
+bool TDBGridInplaceEdit::ColumnButtonShortCut(WORD key, TShiftState shift) {
+    const TShortCut pressed = ShortCut(key, shift);
+    for (std::size_t i = 0; i < columnButtons_.size(); ++i) {
+        TEditButtonEh* button = ColumnButton(static_cast<int>(i));
+        if (!button || button->ShortCut() == scNone || button->ShortCut() != pressed) continue;
+        bool autoRepeat = false;
+        bool handled = false;
+        ColumnButtonDown(columnButtons_[i], true, autoRepeat, handled);
+        ColumnButtonClick(columnButtons_[i]);
+        return true;
+    }
+    return false;
+}
+
 // ---- Keys -----------------------------------------------------------------------------------------
 
 void TDBGridInplaceEdit::KeyDown(WORD& key, TShiftState shift) {
@@ -518,7 +598,7 @@ void TDBGridInplaceEdit::KeyDown(WORD& key, TShiftState shift) {
         key = 0;
         return;
     }
-    if (ChooseSpecRowByShortCut(key, shift)) {
+    if (ChooseSpecRowByShortCut(key, shift) || ColumnButtonShortCut(key, shift)) {
         key = 0;
         return;
     }

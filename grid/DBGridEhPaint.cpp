@@ -58,6 +58,30 @@ TEditButtonDrawKindEh DefaultButtonKind(const TColumnEh* column) {
     }
 }
 
+// A glyph-style button in a cell, as the editor's speed button shows it: a plain face (flat: the
+// face colour framed in the cell's background) with the glyph's first picture centred on it.
+void DrawGlyphButtonFace(TCanvas* canvas, const TRect& r, const TEditButtonEh* button, bool flat, TColor background) {
+    if (flat) {
+        canvas->Brush()->SetColor(clBtnFace);
+        canvas->FillRect(r);
+        canvas->Brush()->SetColor(background);
+        canvas->FrameRect(r);
+    } else {
+        RECT face = ToWinRect(r);
+        DrawFrameControl(canvas->Handle(), &face, DFC_BUTTON, DFCS_BUTTONPUSH);
+    }
+    auto* glyph = dynamic_cast<TBitmap*>(button->Glyph());
+    const TRect content = Inflated(r, 2);
+    if (!glyph || glyph->Empty() || content.IsEmpty()) return;
+    const int width = std::min(glyph->Width() / button->NumGlyphs(), content.Width());
+    const int height = std::min(glyph->Height(), content.Height());
+    TBitmap part;
+    part.SetSize(width, height);
+    part.Canvas()->CopyRect(Rect(0, 0, width, height), glyph->Canvas(), Rect(0, 0, width, height));
+    part.SetTransparent(true);
+    canvas->Draw(content.Left + (content.Width() - width) / 2, content.Top + (content.Height() - height) / 2, &part);
+}
+
 bool HasDefaultButton(const TColumnEh* column) {
     switch (column->ButtonStyle()) {
     case cbsEllipsis:
@@ -751,9 +775,14 @@ void TCustomDBGridEh::DrawCellEditButtons(TCanvas* canvas, TColumnEh* column, co
                                           TColor background) {
     int x = left;
     const int height = std::min(editButtonHeight_ > 0 ? editButtonHeight_ : inner.Height(), inner.Height());
-    auto paintButton = [&](int width, TEditButtonDrawKindEh kind) {
+    auto paintButton = [&](int width, TEditButtonDrawKindEh kind, const TEditButtonEh* glyphButton = nullptr) {
         width = std::min(width, inner.Right - x);
         if (width <= 0) return;
+        if (glyphButton) {
+            DrawGlyphButtonFace(canvas, TRect{x, inner.Top, x + width, inner.Top + height}, glyphButton, Flat(), background);
+            x += width + (Flat() ? 1 : 0);
+            return;
+        }
         TButtonBitmapKeyEh key;
         key.Width = width;
         key.Height = height;
@@ -769,7 +798,8 @@ void TCustomDBGridEh::DrawCellEditButtons(TCanvas* canvas, TColumnEh* column, co
     for (int i = 0; i < buttons->Count(); ++i) {
         const TEditButtonEh* button = buttons->Items(i);
         if (!button->Visible()) continue;
-        paintButton(button->Width() > 0 ? button->Width() : defaultWidth, EditButtonDrawKind(button->Style()));
+        paintButton(button->Width() > 0 ? button->Width() : defaultWidth, EditButtonDrawKind(button->Style()),
+                    button->Style() == ebsGlyphEh ? button : nullptr);
     }
     if (height < inner.Height()) {
         canvas->Brush()->SetColor(background);

@@ -21,7 +21,10 @@ TEditButtonDrawKindEh EditButtonDrawKind(TEditButtonStyleEh style) {
 
 // ---- TEditButtonEh --------------------------------------------------------------------------------
 
-TEditButtonEh::TEditButtonEh(TCollection* collection) : TCollectionItem(collection) {}
+TEditButtonEh::TEditButtonEh(TCollection* collection) : TCollectionItem(collection), glyph_(NewBitmap()) {
+    glyph_->SetTransparent(true);
+    glyph_->OnChange = Event<&TEditButtonEh::GlyphChanged>(this);
+}
 
 TEditButtonEh::TEditButtonEh(TComponent* editControl, bool visible) : TEditButtonEh(static_cast<TCollection*>(nullptr)) {
     editControl_ = editControl;
@@ -34,6 +37,14 @@ void TEditButtonEh::Assign(TPersistent* source) {
     auto* other = dynamic_cast<TEditButtonEh*>(source);
     if (!other) return inherited::Assign(source);
     dropdownMenu_ = other->dropdownMenu_;
+    assigning_ = true;
+    try {
+        glyph_->Assign(other->glyph_.get());
+    } catch (...) {
+        assigning_ = false;
+        throw;
+    }
+    assigning_ = false;
     hint_ = other->hint_;
     numGlyphs_ = other->numGlyphs_;
     shortCut_ = other->shortCut_;
@@ -56,6 +67,14 @@ void TEditButtonEh::SetDropdownMenu(TComponent* menu) {
     if (menu == dropdownMenu_) return;
     dropdownMenu_ = menu;
     NotifyChange();
+}
+
+void TEditButtonEh::SetGlyph(TGraphic* value) {
+    glyph_->Assign(value);
+}
+
+void TEditButtonEh::GlyphChanged(TObject*) {
+    if (!assigning_) NotifyChange();
 }
 
 void TEditButtonEh::SetHint(const String& hint) {

@@ -12,8 +12,7 @@
 //   TDatasetFieldValueListEh             the sorted distinct texts of one field of a data set
 //   TIncrementalSearchEh                 the typed-text rule of the drop-down list box
 //
-// Not yet: the theme (visual styles) variants of anything; the glyph of glyph buttons (it comes with
-// the editor's buttons).
+// Not yet: the theme (visual styles) variants of anything.
 #pragma once
 
 #include "Collection.h"
@@ -61,6 +60,10 @@ public:
     TComponent* EditControl() const { return editControl_; }
     TComponent* DropdownMenu() const { return dropdownMenu_; }
     void SetDropdownMenu(TComponent* menu);
+    // The picture of a glyph-style button: the platform's bitmap (NewBitmap), transparent from the
+    // start; setting it copies the picture, and a change of it notifies like a setter.
+    TGraphic* Glyph() const { return glyph_.get(); }
+    void SetGlyph(TGraphic* value);
     const String& Hint() const { return hint_; }
     void SetHint(const String& hint);
     int NumGlyphs() const { return numGlyphs_; }
@@ -88,8 +91,12 @@ protected:
     }
 
 private:
+    void GlyphChanged(TObject* sender);
+
     TComponent* editControl_ = nullptr;
     TComponent* dropdownMenu_ = nullptr;
+    std::unique_ptr<TGraphic> glyph_;
+    bool assigning_ = false;  // one notification for a whole Assign
     String hint_;
     int numGlyphs_ = 1;
     TShortCut shortCut_ = scNone;

@@ -1,5 +1,8 @@
 #include "GraphicsTypes.h"
 
+#include "Streams.h"
+
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 
@@ -202,3 +205,143 @@ void TCustomFont::SetPitch(TFontPitch pitch) {
     pitch_ = pitch;
     GlyphsChanged();
 }
+
+// ---- Pictures -------------------------------------------------------------------------------------
+
+namespace {
+
+// A picture file larger than this is refused before it is read (four times the largest image the
+// Windows build makes).
+constexpr std::int64_t kMaxPictureFileBytes = std::int64_t{1} << 30;
+
+}  // namespace
+
+
+void TGraphic::SetTransparent(bool transparent) {
+    if (transparent == transparent_) return;
+    transparent_ = transparent;
+    Changed();
+}
+
+void TGraphic::Changed() {
+    modified_ = true;
+    if (OnChange) OnChange(this);
+}
+
+void TGraphic::LoadFromStream(TStream* stream) {
+    const std::int64_t remaining = std::max<std::int64_t>(stream->Size() - stream->Position(), 0);
+    if (remaining > kMaxPictureFileBytes)
+        throw EInvalidGraphic("Picture data of " + std::to_string(remaining) + " bytes is too large");
+    std::vector<std::uint8_t> data(static_cast<std::size_t>(remaining));
+    if (remaining > 0) stream->ReadBuffer(data.data(), remaining);
+    LoadFromData(data);
+}
+
+void TGraphic::SaveToStream(TStream* stream) const {
+    const std::vector<std::uint8_t> data = SaveToData();
+    if (!data.empty()) stream->WriteBuffer(data.data(), static_cast<std::int64_t>(data.size()));
+}
+
+void TGraphic::LoadFromFile(const String& fileName) {
+    TFileStream stream(fileName, fmOpenRead | fmShareDenyWrite);
+    try {
+        LoadFromStream(&stream);
+    } catch (const EInvalidGraphic& e) {
+        throw EInvalidGraphic(fileName + ": " + e.Message);
+    }
+}
+
+void TGraphic::SaveToFile(const String& fileName) const {
+    const std::vector<std::uint8_t> data = SaveToData();  // before the file is truncated
+    TFileStream stream(fileName, fmCreate);
+    if (!data.empty()) stream.WriteBuffer(data.data(), static_cast<std::int64_t>(data.size()));
+}
+
+#ifndef _WIN32
+namespace {
+
+std::uint32_t ReadLE(std::span<const std::uint8_t> data, std::size_t at, int bytes) {
+    std::uint32_t value = 0;
+    for (int i = bytes - 1; i >= 0; --i) value = (value << 8) | data[at + static_cast<std::size_t>(i)];
+    return value;
+}
+
+// The size a .bmp file with an info header (or a later version) declares; EInvalidGraphic for
+// anything else.
+TSize BmpFileSize(std::span<const std::uint8_t> data) {
+    auto invalid = [](const char* detail) { return EInvalidGraphic(String("Bitmap image is not valid: ") + detail); };
+    if (data.size() < 54 || data[0] != 'B' || data[1] != 'M') throw invalid("no bitmap file header");
+    if (ReadLE(data, 14, 4) < 40) throw invalid("unsupported header");
+    const auto width = static_cast<std::int32_t>(ReadLE(data, 18, 4));
+    const auto height = static_cast<std::int32_t>(ReadLE(data, 22, 4));
+    if (width <= 0 || height == 0 || height == INT32_MIN) throw invalid("bad size");
+    return TSize{width, height < 0 ? -height : height};
+}
+
+// Without GDI a bitmap is its size and the bytes of the .bmp file it was loaded from (a size set by
+// code has no bytes).
+class TBitmapDescription final : public TGraphic {
+public:
+    void Assign(TPersistent* source) override {
+        if (!source) {
+            if (width_ == 0 && height_ == 0 && data_.empty()) return;
+            width_ = height_ = 0;
+            data_.clear();
+            Changed();
+            return;
+        }
+        auto* other = dynamic_cast<TBitmapDescription*>(source);
+        if (!other) return TGraphic::Assign(source);
+        if (other == this) return;
+        width_ = other->width_;
+        height_ = other->height_;
+        data_ = other->data_;
+        transparent_ = other->transparent_;
+        Changed();
+    }
+    bool Empty() const override { return width_ == 0 || height_ == 0; }
+    int Width() const override { return width_; }
+    void SetWidth(int width) override { SetSize(width, height_); }
+    int Height() const override { return height_; }
+    void SetHeight(int height) override { SetSize(width_, height); }
+    void LoadFromData(std::span<const std::uint8_t> data) override {
+        const TSize size = BmpFileSize(data);
+        width_ = size.cx;
+        height_ = size.cy;
+        data_.assign(data.begin(), data.end());
+        Changed();
+    }
+    std::vector<std::uint8_t> SaveToData() const override { return data_; }
+    std::unique_ptr<TGraphic> Clone() const override {
+        auto copy = std::make_unique<TBitmapDescription>();
+        copy->Assign(const_cast<TBitmapDescription*>(this));
+        copy->SetModified(false);
+        return copy;
+    }
+
+protected:
+    void Draw(TCanvas*, const TRect&) override {}
+
+private:
+    void SetSize(int width, int height) {
+        width = width < 0 ? 0 : width;
+        height = height < 0 ? 0 : height;
+        if (width == width_ && height == height_) return;
+        width_ = width;
+        height_ = height;
+        data_.clear();
+        Changed();
+    }
+
+    int width_ = 0;
+    int height_ = 0;
+    std::vector<std::uint8_t> data_;
+};
+
+}  // namespace
+
+// The Windows build makes its TBitmap (Graphics.cpp).
+std::unique_ptr<TGraphic> NewBitmap() {
+    return std::make_unique<TBitmapDescription>();
+}
+#endif

@@ -6,18 +6,22 @@
 //   TGraphicsObject       base of the drawing tools: OnChange after every change
 //   TCustomFont           a font's description and its change rules; the Windows TFont adds the GDI
 //                         font; NewFont makes the platform's font
+//   TGraphic              abstract picture: size, drawing onto a canvas, loading and saving;
+//                         NewBitmap makes the platform's bitmap
 // and TAlignment, TColor with the colour constants (the numbers of the Windows build), ColorToRGB,
 // the colour names, and MulDivRound.
 #pragma once
 
 #include "Events.h"
 #include "Object.h"
+#include "SysUtils.h"
 #include "TypeRegistry.h"
 
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
 #include <span>
+#include <vector>
 
 // ---- Geometry -------------------------------------------------------------------------------------
 
@@ -221,3 +225,55 @@ std::unique_ptr<TCustomFont> NewFont();
 
 // Font.Name, Font.Style, ... in form descriptions, for every font class; runs once.
 void RegisterFontProperties();
+
+// ---- Pictures -------------------------------------------------------------------------------------
+
+class TCanvas;  // the Windows class layer's
+class TStream;
+
+VESTREL_EXCEPTION(EInvalidGraphic, Exception);  // bad or unsupported picture data
+
+class TGraphic : public TPersistent {
+    VESTREL_CLASS(TGraphic, TPersistent)
+public:
+    virtual bool Empty() const = 0;
+    virtual int Width() const = 0;
+    virtual void SetWidth(int width) = 0;
+    virtual int Height() const = 0;
+    virtual void SetHeight(int height) = 0;
+    virtual bool Transparent() const { return transparent_; }
+    virtual void SetTransparent(bool transparent);
+    bool Modified() const { return modified_; }
+    void SetModified(bool modified) { modified_ = modified; }
+
+    // The picture from a whole file's bytes; bad data raises EInvalidGraphic and leaves it unchanged.
+    virtual void LoadFromData(std::span<const std::uint8_t> data) = 0;
+    // The picture as the bytes of its file format.
+    virtual std::vector<std::uint8_t> SaveToData() const = 0;
+    // The stream is read from its position to its end.
+    void LoadFromStream(TStream* stream);
+    void SaveToStream(TStream* stream) const;
+    void LoadFromFile(const String& fileName);
+    void SaveToFile(const String& fileName) const;
+
+    // A new picture of the same class with the same content.
+    virtual std::unique_ptr<TGraphic> Clone() const = 0;
+
+    TNotifyEvent OnChange;
+
+protected:
+    friend class TCanvas;
+    // Draws the picture stretched to `r` of `canvas`.
+    virtual void Draw(TCanvas* canvas, const TRect& r) = 0;
+    virtual void Changed();
+
+    bool transparent_ = false;
+
+private:
+    bool modified_ = false;
+};
+
+// A new empty bitmap of the platform: the Windows build's TBitmap, the native build's picture
+// description (its size and the bytes of its .bmp file). Windows-free units that own pictures make
+// them here.
+std::unique_ptr<TGraphic> NewBitmap();

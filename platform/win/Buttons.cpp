@@ -327,9 +327,12 @@ void TSpeedButton::PaintTo(TCanvas& canvas) {
         frameIndex = 2;
     const String caption = Caption();
     canvas.SetFont(Font());
-    TRect textSize = Rect(0, 0, content.Width(), content.Height());
-    if (!caption.empty())
+    // Without a caption the glyph alone is centred.
+    TRect textSize;
+    if (!caption.empty()) {
+        textSize = Rect(0, 0, content.Width(), content.Height());
         canvas.TextRect(textSize, caption, TTextFormat{tfSingleLine, tfCalcRect});
+    }
     const int spacing = glyphWidth > 0 && !caption.empty() ? 4 : 0;
     const bool vertical = layout_ == blGlyphTop || layout_ == blGlyphBottom;
     const int totalWidth = vertical ? std::max(glyphWidth, textSize.Width()) : glyphWidth + spacing + textSize.Width();

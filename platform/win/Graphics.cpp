@@ -569,48 +569,6 @@ void TCanvas::ResetClip() {
     SelectClipRgn(Handle(), nullptr);
 }
 
-// ---- TGraphic -------------------------------------------------------------------------------------
-
-void TGraphic::SetTransparent(bool transparent) {
-    if (transparent == transparent_) return;
-    transparent_ = transparent;
-    Changed();
-}
-
-void TGraphic::Changed() {
-    modified_ = true;
-    if (OnChange) OnChange(this);
-}
-
-void TGraphic::LoadFromStream(TStream* stream) {
-    const std::int64_t remaining = std::max<std::int64_t>(stream->Size() - stream->Position(), 0);
-    if (remaining > kMaxImageBytes * 4)
-        throw EInvalidGraphic("Picture data of " + std::to_string(remaining) + " bytes is too large");
-    std::vector<std::uint8_t> data(static_cast<std::size_t>(remaining));
-    if (remaining > 0) stream->ReadBuffer(data.data(), remaining);
-    LoadFromData(data);
-}
-
-void TGraphic::SaveToStream(TStream* stream) const {
-    const std::vector<std::uint8_t> data = SaveToData();
-    if (!data.empty()) stream->WriteBuffer(data.data(), static_cast<std::int64_t>(data.size()));
-}
-
-void TGraphic::LoadFromFile(const String& fileName) {
-    TFileStream stream(fileName, fmOpenRead | fmShareDenyWrite);
-    try {
-        LoadFromStream(&stream);
-    } catch (const EInvalidGraphic& e) {
-        throw EInvalidGraphic(fileName + ": " + e.Message);
-    }
-}
-
-void TGraphic::SaveToFile(const String& fileName) const {
-    const std::vector<std::uint8_t> data = SaveToData();  // before the file is truncated
-    TFileStream stream(fileName, fmCreate);
-    if (!data.empty()) stream.WriteBuffer(data.data(), static_cast<std::int64_t>(data.size()));
-}
-
 // ---- TBitmap --------------------------------------------------------------------------------------
 
 // A DIB section and what describes it; frees the section unless it was handed on.
@@ -932,6 +890,10 @@ std::unique_ptr<TGraphic> TBitmap::Clone() const {
     copy->Assign(const_cast<TBitmap*>(this));
     copy->SetModified(false);
     return copy;
+}
+
+std::unique_ptr<TGraphic> NewBitmap() {
+    return std::make_unique<TBitmap>();
 }
 
 HBITMAP TBitmap::Handle() {

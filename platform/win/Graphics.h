@@ -1,12 +1,12 @@
 // Graphics of the class layer over GDI: the drawing tools, the canvas, and pictures.
 //
-// The Windows-free part (geometry, sets, colours, TGraphicsObject, the font description) is in
-// GraphicsTypes.h; here are the conversions to Windows RECTs and what needs GDI.
+// The Windows-free part (geometry, sets, colours, TGraphicsObject, the font description, the
+// abstract picture TGraphic) is in GraphicsTypes.h; here are the conversions to Windows RECTs and
+// what needs GDI.
 //
 // Classes in this file:
 //   TFont, TPen, TBrush   the tools; each makes its GDI object on first use and keeps it until a change
 //   TCanvas               draws on a device context it does not own, with its own pen, brush and font
-//   TGraphic              abstract picture: size, drawing onto a canvas, loading and saving
 //   TBitmap               a device-independent section bitmap with its own memory DC and canvas
 //   TJPEGImage            a JPEG picture decoded through libjpeg into a TBitmap
 //   TPicture              holds one TGraphic, chosen by file extension when loaded from a file
@@ -32,7 +32,6 @@
 #include <span>
 #include <vector>
 
-VESTREL_EXCEPTION(EInvalidGraphic, Exception);           // bad or unsupported picture data
 VESTREL_EXCEPTION(EInvalidGraphicOperation, Exception);  // an operation the picture cannot do
 VESTREL_EXCEPTION(EResNotFound, Exception);              // a resource that the module lacks
 
@@ -276,46 +275,6 @@ private:
 };
 
 // ---- Pictures -------------------------------------------------------------------------------------
-
-class TGraphic : public TPersistent {
-    VESTREL_CLASS(TGraphic, TPersistent)
-public:
-    virtual bool Empty() const = 0;
-    virtual int Width() const = 0;
-    virtual void SetWidth(int width) = 0;
-    virtual int Height() const = 0;
-    virtual void SetHeight(int height) = 0;
-    virtual bool Transparent() const { return transparent_; }
-    virtual void SetTransparent(bool transparent);
-    bool Modified() const { return modified_; }
-    void SetModified(bool modified) { modified_ = modified; }
-
-    // The picture from a whole file's bytes; bad data raises EInvalidGraphic and leaves it unchanged.
-    virtual void LoadFromData(std::span<const std::uint8_t> data) = 0;
-    // The picture as the bytes of its file format.
-    virtual std::vector<std::uint8_t> SaveToData() const = 0;
-    // The stream is read from its position to its end.
-    void LoadFromStream(TStream* stream);
-    void SaveToStream(TStream* stream) const;
-    void LoadFromFile(const String& fileName);
-    void SaveToFile(const String& fileName) const;
-
-    // A new picture of the same class with the same content.
-    virtual std::unique_ptr<TGraphic> Clone() const = 0;
-
-    TNotifyEvent OnChange;
-
-protected:
-    friend class TCanvas;
-    // Draws the picture stretched to `r` of `canvas`.
-    virtual void Draw(TCanvas* canvas, const TRect& r) = 0;
-    virtual void Changed();
-
-    bool transparent_ = false;
-
-private:
-    bool modified_ = false;
-};
 
 enum TPixelFormat { pfDevice, pf1bit, pf4bit, pf8bit, pf15bit, pf16bit, pf24bit, pf32bit, pfCustom };
 enum TTransparentMode { tmAuto, tmFixed };

@@ -183,6 +183,28 @@ TEST_F(DBCtrlsData, CheckBoxStateFromTheDataAndWhatItPosts) {
     EXPECT_EQ(NextCheckBoxState(cbChecked, true), cbUnchecked);
 }
 
+TEST(DBCheckBoxLayout, BoxAtOneSideCaptionFivePixelsAwayBothCentred) {
+    struct Row {
+        const char* name;
+        TSize client, box, caption;
+        bool boxAtRight;
+        TRect expectedBox, expectedCaption;
+    };
+    const Row rows[] = {
+        {"box at the left", {97, 17}, {13, 13}, {40, 13}, false, {0, 2, 13, 15}, {18, 2, 58, 15}},
+        {"box at the right", {97, 17}, {13, 13}, {40, 13}, true, {84, 2, 97, 15}, {39, 2, 79, 15}},
+        {"odd room: the spare pixel below", {50, 20}, {13, 13}, {10, 14}, false, {0, 3, 13, 16}, {18, 3, 28, 17}},
+        {"no caption", {20, 13}, {13, 13}, {0, 0}, false, {0, 0, 13, 13}, {18, 6, 18, 6}},
+        {"lower than the box", {60, 9}, {13, 13}, {20, 13}, true, {47, -2, 60, 11}, {22, -2, 42, 11}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const TCheckBoxLayoutEh layout = LayoutCheckBox(row.client, row.box, row.caption, row.boxAtRight);
+        EXPECT_EQ(layout.Box, row.expectedBox);
+        EXPECT_EQ(layout.Caption, row.expectedCaption);
+    }
+}
+
 TEST(DBComboValues, KeyedItemsMapValuesToTextsAndStepAndComplete) {
     TStringList items, keys;
     for (const char* s : {"Male", "Female", "Other"}) items.Add(s);

@@ -1,6 +1,8 @@
 // The Windows-free drawing types: rounding of MulDivRound, rectangles, sets, colours and their names,
-// and the change rules of the font description.
+// the change rules of the font description, and the platform's bitmap as Windows-free units see it.
 #include "GraphicsTypes.h"
+
+#include "BmpTestData.h"
 
 #include <gtest/gtest.h>
 
@@ -213,6 +215,55 @@ TEST(GraphicsTypesFont, SizeRoundTripsThroughTheHeightAtThePixelsPerInch) {
             EXPECT_EQ(scaled.Size(), size);
         }
     }
+}
+
+TEST(GraphicsTypesBitmap, LoadsAFileCopiesAndRefusesBadDataUnchanged) {
+    std::unique_ptr<TGraphic> bitmap = NewBitmap();
+    int changes = 0;
+    struct Counter {
+        int* count;
+        void Changed(TObject*) { ++*count; }
+    } counter{&changes};
+    bitmap->OnChange = Event<&Counter::Changed>(&counter);
+    EXPECT_TRUE(bitmap->Empty());
+
+    const std::vector<std::uint8_t> file = bmptest::BmpFile(6, 3, 0x00FF00u);
+    bitmap->LoadFromData(file);
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(bitmap->Width(), 6);
+    EXPECT_EQ(bitmap->Height(), 3);
+
+    struct Bad {
+        const char* name;
+        std::vector<std::uint8_t> data;
+    };
+    std::vector<std::uint8_t> zeroWidth = file;
+    zeroWidth[18] = 0;
+    std::vector<std::uint8_t> oddHeader = file;
+    oddHeader[14] = 20;
+    const Bad bad[] = {{"empty", {}},
+                       {"not a bitmap", std::vector<std::uint8_t>(64, 'x')},
+                       {"header cut short", std::vector<std::uint8_t>(file.begin(), file.begin() + 20)},
+                       {"zero width", zeroWidth},
+                       {"unknown header size", oddHeader}};
+    for (const Bad& row : bad) {
+        SCOPED_TRACE(row.name);
+        EXPECT_THROW(bitmap->LoadFromData(row.data), EInvalidGraphic);
+        EXPECT_EQ(bitmap->Width(), 6);
+        EXPECT_EQ(bitmap->Height(), 3);
+    }
+    EXPECT_EQ(changes, 1);
+
+    std::unique_ptr<TGraphic> copy = NewBitmap();
+    copy->Assign(bitmap.get());
+    EXPECT_EQ(copy->Width(), 6);
+    EXPECT_EQ(copy->Height(), 3);
+    EXPECT_EQ(copy->SaveToData(), bitmap->SaveToData());
+    std::unique_ptr<TGraphic> clone = bitmap->Clone();
+    EXPECT_EQ(clone->SaveToData(), bitmap->SaveToData());
+    EXPECT_FALSE(clone->Modified());
+    copy->Assign(nullptr);
+    EXPECT_TRUE(copy->Empty());
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The window-free tools of the edit controls and the grid library's helpers: drop-down placement,
 // edit buttons, special row, recently-used list, field value list, list-box arithmetic, typed
 // search, variants, field lists, the coarse memory stream and the interceptor registry.
+#include "BmpTestData.h"
 #include "GridTestSupport.h"
 
 #include "PropFilerEh.h"
@@ -78,6 +79,58 @@ TEST(GridTools, EditButtonsClampGlyphsAndNotify) {
     EXPECT_TRUE(copy.Visible());
     EXPECT_EQ(EditButtonDrawKind(ebsPlusEh), bdkPlus);
     EXPECT_EQ(EditButtonDrawKind(ebsUpDownEh), bdkUpDown);
+}
+
+TEST(GridTools, EditButtonGlyphIsOwnedCopiedAndNotifies) {
+    TEditButtonsEh buttons(nullptr, TCollectionItemClass::Of<TEditButtonEh>());
+    struct Listener {
+        std::vector<TEditButtonEh*> items;
+        TEditButtonsEh* buttons;
+        void Changed(TObject*) { items.push_back(buttons->ChangedItem()); }
+    } listener{{}, &buttons};
+    buttons.OnItemChanged = Event<&Listener::Changed>(&listener);
+    TEditButtonEh* button = buttons.Add();
+    listener.items.clear();
+    ASSERT_NE(button->Glyph(), nullptr);
+    EXPECT_TRUE(button->Glyph()->Empty());
+    EXPECT_TRUE(button->Glyph()->Transparent());
+
+    // A change of the picture itself notifies like a setter.
+    button->Glyph()->LoadFromData(bmptest::BmpFile(32, 16, 0x0000FFu));
+    ASSERT_EQ(listener.items.size(), 1u);
+    EXPECT_EQ(listener.items[0], button);
+    button->SetNumGlyphs(2);
+    EXPECT_EQ(listener.items.size(), 2u);
+
+    // Assign copies the picture (one notification for the whole copy); the copy is its own.
+    struct Counter {
+        int count = 0;
+        void Changed(TObject*) { ++count; }
+    } counter;
+    TEditButtonEh copy(nullptr, false);
+    copy.OnChange = Event<&Counter::Changed>(&counter);
+    copy.Assign(button);
+    EXPECT_EQ(counter.count, 1);
+    EXPECT_EQ(copy.Glyph()->Width(), 32);
+    EXPECT_EQ(copy.Glyph()->Height(), 16);
+    EXPECT_EQ(copy.Glyph()->SaveToData(), button->Glyph()->SaveToData());
+    EXPECT_EQ(copy.NumGlyphs(), 2);
+    EXPECT_NE(copy.Glyph(), button->Glyph());
+    copy.Glyph()->LoadFromData(bmptest::BmpFile(8, 8, 0xFFFFFFu));
+    EXPECT_EQ(counter.count, 2);
+    EXPECT_EQ(button->Glyph()->Width(), 32);
+
+    // Setting a glyph copies it; setting none empties it.
+    copy.SetGlyph(button->Glyph());
+    EXPECT_EQ(copy.Glyph()->Width(), 32);
+    EXPECT_EQ(counter.count, 3);
+    copy.SetGlyph(nullptr);
+    EXPECT_TRUE(copy.Glyph()->Empty());
+    EXPECT_EQ(counter.count, 4);
+
+    // Read by name, as form descriptions and the skin engine reach it.
+    RegisterGridColumnClasses();
+    EXPECT_EQ(GetPropValue(button, "Glyph").AsObject(), button->Glyph());
 }
 
 TEST(GridTools, SpecialRowCellsAreParsed) {
