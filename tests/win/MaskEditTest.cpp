@@ -119,6 +119,9 @@ TEST_F(MaskEditTest, CaretKeysSkipLiteralsAndBackspaceAndDeleteBlankPlaces) {
     Select(0, 0);
     Type("9");
     EXPECT_EQ(edit_->Text(), "9_-__");
+    // The window's undo takes the last step back.
+    SendMessageW(edit_->Handle(), WM_UNDO, 0, 0);
+    EXPECT_EQ(edit_->Text(), "__-__");
 }
 
 TEST_F(MaskEditTest, CutBlanksThePlacesAndPasteIsFittedIntoTheMask) {
