@@ -1733,6 +1733,22 @@ bool TDBGridColumnsEh::State() const { return Count() > 0 && ColumnAt(0)->Stored
 
 void TDBGridColumnsEh::ReleaseAllFieldValueLists() {}  // no column keeps one yet (the filter row's)
 
+bool TDBGridColumnsEh::StoreBuiltColumns() {
+    bool any = false;
+    for (int i = 0; i < Count(); ++i) {
+        TColumnEh* column = ColumnAt(i);
+        if (column->stored_) continue;
+        const int width = column->Width();
+        column->stored_ = true;
+        if (!column->Has(cvWidth)) {
+            column->width_ = width;
+            column->Mark(cvWidth);
+        }
+        any = true;
+    }
+    return any;
+}
+
 void TDBGridColumnsEh::Update(TCollectionItem* item) {
     if (!grid_ || grid_->IsGridLoading()) return;
     if (auto* column = dynamic_cast<TColumnEh*>(item)) {

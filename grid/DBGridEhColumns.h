@@ -786,6 +786,9 @@ public:
     bool Customized() const { return State(); }
     // Drops every column's field-value list.
     void ReleaseAllFieldValueLists();
+    // Every not-stored column becomes stored with the width it has, so the collection turns
+    // customized keeping each column, its place and its width. False when there was none.
+    bool StoreBuiltColumns();
 
     // The "Columns" custom property as form-description text: `<item ... end ...>`, with each
     // column's stored properties only.

@@ -695,9 +695,21 @@ void TDBLookupGridEh::ModifyScrollBar(int bar, int scrollCode, int pos) {
     UpdateVertScrollBar();
 }
 
+void TDBLookupGridEh::ColumnMoved(int fromIndex, int toIndex) {
+    TCustomDBGridEh::ColumnMoved(fromIndex, toIndex);
+    KeepUserColumns();
+}
+
+void TDBLookupGridEh::KeepUserColumns() {
+    if (ListActive() && Columns()->StoreBuiltColumns()) RelayoutColumns();
+}
+
 void TDBLookupGridEh::ColWidthsChanged() {
-    if (fittingWidths_ || !AutoFitColWidths() || GridState() != gsColSizing || !HandleAllocated())
-        return TCustomDBGridEh::ColWidthsChanged();
+    if (fittingWidths_ || !AutoFitColWidths() || GridState() != gsColSizing || !HandleAllocated()) {
+        TCustomDBGridEh::ColWidthsChanged();
+        if (!fittingWidths_ && GridState() == gsColSizing) KeepUserColumns();
+        return;
+    }
     fittingWidths_ = true;
     try {
         // The widths as the user left them, read before anything is refitted.
@@ -723,6 +735,7 @@ void TDBLookupGridEh::ColWidthsChanged() {
     fittingWidths_ = false;
     TCustomGrid::ColWidthsChanged();
     if (OnColWidthsChanged) OnColWidthsChanged(this);
+    KeepUserColumns();
 }
 
 // ---- Painting ----

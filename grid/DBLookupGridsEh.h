@@ -212,6 +212,9 @@ protected:
     // A column the user sized with AutoFitColWidths keeps its width: the grid's client width becomes
     // the columns' sum and every column's width is taken as its initial width.
     void ColWidthsChanged() override;
+    // Moving or sizing with the mouse keeps what the user did: the grid's own columns all become
+    // stored together (after a move has rewritten the list fields), so none is lost later.
+    void ColumnMoved(int fromIndex, int toIndex) override;
     virtual bool IsRowSelectFocused();
     // The data row under client point y (-1: the special row, -2: none).
     int RowAtY(int y);
@@ -226,6 +229,7 @@ private:
     // A column moves while the list is active: the special row's cells follow it, and the grid's
     // own columns are rebuilt in the new order from rewritten list fields.
     void LookupColumnMoved(int from, int to);
+    void KeepUserColumns();
     void SpecRowChanged(TObject* sender);
     void ReadKeyFromData();
     bool RowHoldsKey();

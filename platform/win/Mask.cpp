@@ -1,10 +1,30 @@
 #include "Mask.h"
 
 #include "Encoding.h"
-#include "MaskUtils.h"
 #include "TypeRegistry.h"
 
+#include <algorithm>
+
 namespace {
+
+// The clipboard's text (empty when it holds none or cannot be opened).
+WideString ClipboardWideText(HWND owner) {
+    if (!IsClipboardFormatAvailable(CF_UNICODETEXT) || !OpenClipboard(owner))
+        return WideString();
+    WideString text;
+    if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
+        if (const auto* chars = static_cast<const char16_t*>(GlobalLock(data))) {
+            const SIZE_T limit = GlobalSize(data) / sizeof(char16_t);
+            SIZE_T n = 0;
+            while (n < limit && chars[n] != 0)
+                ++n;
+            text.assign(chars, n);
+            GlobalUnlock(data);
+        }
+    }
+    CloseClipboard();
+    return text;
+}
 
 // The mask's three fields: the mask, the save flag and the blank character.
 struct TMaskParts {
@@ -90,6 +110,170 @@ void TCustomMaskEdit::ValidateError() {
 void TCustomMaskEdit::CMExit(TMessage& m) {
     ValidateEdit();
     inherited::CMExit(m);
+}
+
+// ---- Masked keys ----
+
+void TCustomMaskEdit::DefaultHandler(TMessage& m) {
+    if (HandleAllocated() && IsMasked()) {
+        switch (m.Msg) {
+        case WM_CHAR:
+            if (MaskedChar(static_cast<wchar_t>(m.WParam))) {
+                m.Result = 0;
+                return;
+            }
+            break;
+        case WM_KEYDOWN:
+            if (MaskedKeyDown(static_cast<WORD>(m.WParam))) {
+                m.Result = 0;
+                return;
+            }
+            break;
+        case WM_PASTE:
+            if (!TCustomEdit::ReadOnly()) {
+                MaskedPaste();
+                m.Result = 0;
+                return;
+            }
+            break;
+        case WM_CUT:
+            if (!TCustomEdit::ReadOnly()) {
+                Perform(WM_COPY, 0, 0);
+                MaskedClear();
+                m.Result = 0;
+                return;
+            }
+            break;
+        case WM_CLEAR:
+            if (!TCustomEdit::ReadOnly()) {
+                MaskedClear();
+                m.Result = 0;
+                return;
+            }
+            break;
+        default:
+            break;
+        }
+    }
+    inherited::DefaultHandler(m);
+}
+
+bool TCustomMaskEdit::MaskedChar(wchar_t c) {
+    // Ctrl+V and Ctrl+X take the masked paste and cut; other control characters are the window's.
+    if (c == 0x16 || c == 0x18) {
+        if (!TCustomEdit::ReadOnly())
+            Perform(c == 0x16 ? WM_PASTE : WM_CUT, 0, 0);
+        return true;
+    }
+    if ((c < 32 && c != 8) || TCustomEdit::ReadOnly())
+        return false;
+    if (c == 0x7F)
+        return true;  // Ctrl+Backspace would close up the text
+    const TEditMaskLayout layout(editMask_);
+    TMaskEditState state = ReadMaskState();
+    const bool taken = c == 8 ? layout.Backspace(state) : layout.Type(state, static_cast<char16_t>(c));
+    if (!taken) {
+        MessageBeep(0);
+        return true;
+    }
+    WriteMaskState(state);
+    return true;
+}
+
+bool TCustomMaskEdit::MaskedKeyDown(WORD key) {
+    const bool shift = GetKeyState(VK_SHIFT) < 0;
+    const bool ctrl = GetKeyState(VK_CONTROL) < 0;
+    const TEditMaskLayout layout(editMask_);
+    TMaskEditState state;
+    switch (key) {
+    case VK_LEFT:
+    case VK_RIGHT:
+    case VK_HOME:
+    case VK_END: {
+        if (shift || ctrl)
+            return false;  // selecting and word steps are the window's
+        state = ReadMaskState();
+        const TMaskCaretKey move = key == VK_LEFT    ? TMaskCaretKey::Left
+                                   : key == VK_RIGHT ? TMaskCaretKey::Right
+                                   : key == VK_HOME  ? TMaskCaretKey::Home
+                                                     : TMaskCaretKey::End;
+        layout.MoveCaret(state, move);
+        WriteMaskState(state);
+        return true;
+    }
+    case VK_DELETE:
+        if (TCustomEdit::ReadOnly())
+            return false;
+        state = ReadMaskState();
+        if (shift && state.SelLength > 0) {
+            Perform(WM_CUT, 0, 0);
+            return true;
+        }
+        layout.Delete(state);
+        WriteMaskState(state);
+        return true;
+    case VK_INSERT:
+        if (!shift || ctrl)
+            return false;
+        if (!TCustomEdit::ReadOnly())
+            Perform(WM_PASTE, 0, 0);
+        return true;
+    default:
+        return false;
+    }
+}
+
+void TCustomMaskEdit::MaskedPaste() {
+    const TEditMaskLayout layout(editMask_);
+    TMaskEditState state = ReadMaskState();
+    if (!layout.Paste(state, ClipboardWideText(Handle())))
+        MessageBeep(0);
+    WriteMaskState(state);
+}
+
+void TCustomMaskEdit::MaskedClear() {
+    TMaskEditState state = ReadMaskState();
+    if (state.SelLength == 0)
+        return;
+    TEditMaskLayout(editMask_).Delete(state);
+    WriteMaskState(state);
+}
+
+TMaskEditState TCustomMaskEdit::ReadMaskState() {
+    TMaskEditState state;
+    const int length = static_cast<int>(Perform(WM_GETTEXTLENGTH, 0, 0));
+    std::wstring buffer(static_cast<std::size_t>(std::max(length, 0)) + 1, L'\0');
+    const int copied = static_cast<int>(
+        Perform(WM_GETTEXT, static_cast<WPARAM>(buffer.size()), reinterpret_cast<LPARAM>(buffer.data())));
+    state.Text.assign(buffer.begin(), buffer.begin() + std::clamp(copied, 0, length));
+    DWORD start = 0;
+    DWORD end = 0;
+    Perform(EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    state.SelStart = static_cast<int>(start);
+    state.SelLength = static_cast<int>(end - start);
+    return state;
+}
+
+void TCustomMaskEdit::WriteMaskState(const TMaskEditState& state) {
+    const WideString now = ReadMaskState().Text;
+    if (now != state.Text) {
+        // Only the changed stretch is replaced.
+        std::size_t first = 0;
+        std::size_t end = now.size();
+        if (now.size() == state.Text.size()) {
+            while (first < now.size() && now[first] == state.Text[first])
+                ++first;
+            while (end > first && now[end - 1] == state.Text[end - 1])
+                --end;
+        }
+        const std::size_t newEnd = state.Text.size() - (now.size() - end);
+        const std::wstring piece(state.Text.begin() + static_cast<std::ptrdiff_t>(first),
+                                 state.Text.begin() + static_cast<std::ptrdiff_t>(newEnd));
+        Perform(EM_SETSEL, static_cast<WPARAM>(first), static_cast<LPARAM>(end));
+        Perform(EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(piece.c_str()));
+    }
+    Perform(EM_SETSEL, static_cast<WPARAM>(state.SelStart), static_cast<LPARAM>(state.SelStart + state.SelLength));
+    Perform(EM_SCROLLCARET, 0, 0);
 }
 
 void TCustomMaskEdit::DestroyWnd() {

@@ -1,16 +1,20 @@
 // The masked edit: a single-line edit whose text may follow an edit mask ("mask;save;blank", see
 // MaskUtils.h). Without a mask it is a plain edit. With one, text set by the program is laid out
-// by the mask, and leaving the control with a required position unfilled is a validation error.
-// Text and selection survive a new window (RecreateWnd).
+// by the mask, typing overwrites the places the mask offers (literals skipped, misfits refused
+// with a beep), Backspace, Delete and cut blank places instead of closing up the text, a paste
+// is fitted into the mask, and leaving the control with a required position unfilled is a
+// validation error. The masked keys act after KeyDown/KeyPress, so a descendant that starts
+// editing there has done so. Text and selection survive a new window (RecreateWnd).
 //
 // Classes in this file:
 //   EDBEditError     the validation error
 //   TCustomMaskEdit  EditMask, the masked Text, ValidateEdit and the overridable ValidateError
 //   TMaskEdit        the published form
 //
-// Not yet: masked typing (overwriting with literal skipping), masked paste and cut, Esc to undo.
+// Not yet: Esc to undo; characters beyond the basic plane in masked places.
 #pragma once
 
+#include "MaskUtils.h"
 #include "StdCtrls.h"
 
 VESTREL_EXCEPTION(EDBEditError, Exception);
@@ -34,12 +38,22 @@ protected:
     // Raises EDBEditError with the platform's text; a descendant may veto or replace it.
     virtual void ValidateError();
     void CMExit(TMessage& m) override;
+    // The masked keys, paste, cut and clear, where the edit window would otherwise act.
+    void DefaultHandler(TMessage& m) override;
     // The selection is kept across RecreateWnd.
     void CreateWnd() override;
     void DestroyWnd() override;
 
 private:
     String MaskPart() const;
+    bool MaskedChar(wchar_t c);
+    bool MaskedKeyDown(WORD key);
+    void MaskedPaste();
+    void MaskedClear();
+    // The window's text and selection, and writing a changed state back through the window's
+    // own replacement (so it sends its change notice and keeps its undo).
+    TMaskEditState ReadMaskState();
+    void WriteMaskState(const TMaskEditState& state);
 
     String editMask_;
     int savedSelStart_ = -1;

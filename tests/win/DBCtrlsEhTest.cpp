@@ -1,6 +1,7 @@
 // The data-aware edit, combo box and check box over a real data set: following the data set's
 // row, writing typed or chosen values back, Esc, the combo box's button and list, list-only boxes,
-// further edit buttons, the recently-used list, edit masks and the fixed height.
+// further edit buttons, the recently-used list, edit masks (typing through a field's mask as well)
+// and the fixed height.
 #include "DBGridEhTestSupport.h"
 
 #include "DBCtrlsEhControls.h"
@@ -639,6 +640,42 @@ TEST_F(DataAwareControls, EditMasksComeFromTheFieldUnlessAssigned) {
     Focus(other);
     EXPECT_EQ(messages.size(), 1u);
     EXPECT_EQ(VarToStr(free->DataLink()->DataIndependentValue()), "56-78");
+}
+
+// Typing into an edit bound to a field with a mask: the first key starts editing, the keys fill the
+// mask's places, a refused key starts nothing, and the typed value reaches the record.
+TEST_F(DataAwareControls, TypingIntoAFieldsMaskStartsEditingAndPostsTheMaskedText) {
+    q->FieldByName("name")->SetEditMask("00-00;1;_");
+    q->Next();  // Bob, shown through the mask
+    EXPECT_EQ(edit->Text(), "Bo-__");
+    Focus(edit);
+    SendMessageW(edit->Handle(), EM_SETSEL, 0, -1);
+    Type(edit, "x");
+    EXPECT_EQ(q->State(), dsEdit);  // the key press starts editing before the mask refuses it
+    EXPECT_EQ(edit->Text(), "Bo-__");
+    Type(edit, "12");
+    EXPECT_EQ(edit->Text(), "12-__");
+    EXPECT_TRUE(edit->Modified());
+    Type(edit, "345");
+    EXPECT_EQ(edit->Text(), "12-34");
+    SendMessageW(edit->Handle(), WM_CHAR, 8, 1);
+    EXPECT_EQ(edit->Text(), "12-3_");
+    Type(edit, "9");
+    Focus(other);
+    EXPECT_TRUE(messages.empty());
+    q->Post();
+    EXPECT_EQ(Stored(2, "name"), "12-39");
+
+    // A record not yet in editing: Backspace and Delete start it and blank places.
+    q->First();
+    Focus(edit);
+    ASSERT_EQ(q->State(), dsBrowse);
+    EXPECT_EQ(edit->Text(), "An-__");
+    SendMessageW(edit->Handle(), EM_SETSEL, 1, 1);
+    SendMessageW(edit->Handle(), WM_KEYDOWN, VK_DELETE, 1);
+    EXPECT_EQ(q->State(), dsEdit);
+    EXPECT_EQ(edit->Text(), "A_-__");
+    q->Cancel();
 }
 
 TEST_F(DataAwareControls, AutoSizeKeepsTheHeightTheFontNeeds) {

@@ -1,7 +1,8 @@
 // The lookup grid over a real data set: its height in rows, the keyboard, the special row, the
 // incremental search, choosing with the mouse, and the key written to a bound data set (directly
 // and through a lookup field); the column drop-down box's settings reaching the column's grid; the
-// columns' own special-row cells, moving and sizing columns, and the vertical scroll bar.
+// columns' own special-row cells, moving and sizing columns (and keeping the grid's own columns
+// once the user has moved or sized one), and the vertical scroll bar.
 #include "DBGridEhTestSupport.h"
 
 #include "DBLookupGridsEh.h"
@@ -73,6 +74,12 @@ protected:
         si.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
         GetScrollInfo(grid->Handle(), SB_VERT, &si);
         return si;
+    }
+    // Both list fields' columns in view.
+    void WidenForBothColumns() {
+        form_->SetBounds(100, 100, 700, 400);
+        grid->SetBounds(0, 0, 600, 100);
+        DrainMessages();
     }
     // The list record shown in the first data row.
     int FirstShown() { return cats->RecNo() - grid->DataLink()->ActiveRecord(); }
@@ -476,6 +483,98 @@ TEST_F(LookupGrid, SizingAColumnWithAutoFitWidensTheGridAndKeepsTheOtherColumns)
     EXPECT_EQ(grp->Width(), grpWidth);
     EXPECT_EQ(grid->ColWidths(grid->IndicatorOffset() + 1), grpWidth);
     EXPECT_EQ(title->AutoFitBaseWidth(), titleWidth + 30);
+}
+
+// Columns the grid built itself, moved or sized with the mouse, are all kept: a later rebuild (the
+// list closed and opened, another list field) keeps every column with its place and width.
+TEST_F(LookupGrid, ColumnsTheUserMovesOrSizesAreAllKept) {
+    WidenForBothColumns();
+    grid->SetLookupOptions(TDBLookupGridEhOptions{dlgColLinesEh, dlgColumnResizeEh});
+    grid->SetShowTitles(true);
+    DrainMessages();
+    ASSERT_FALSE(grid->Columns()->Customized());
+    auto drag = [&](int fromX, int toX) {
+        const TRect title = grid->CellRect(grid->IndicatorOffset(), 0);
+        const int y = (title.Top + title.Bottom) / 2;
+        SendMessageW(grid->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(fromX, y));
+        SendMessageW(grid->Handle(), WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(toX, y));
+        SendMessageW(grid->Handle(), WM_LBUTTONUP, 0, MAKELPARAM(toX, y));
+        DrainMessages();
+    };
+    auto expectColumns = [&](const char* first, int firstWidth, const char* second, int secondWidth) {
+        ASSERT_EQ(grid->Columns()->Count(), 2);
+        EXPECT_EQ(grid->Columns()->ColumnAt(0)->FieldName(), first);
+        EXPECT_EQ(grid->Columns()->ColumnAt(1)->FieldName(), second);
+        EXPECT_EQ(grid->Columns()->ColumnAt(0)->Width(), firstWidth);
+        EXPECT_EQ(grid->Columns()->ColumnAt(1)->Width(), secondWidth);
+        EXPECT_EQ(grid->ColWidths(grid->IndicatorOffset()), firstWidth);
+        EXPECT_EQ(grid->ColWidths(grid->IndicatorOffset() + 1), secondWidth);
+    };
+    const int titleWidth = grid->Columns()->ColumnAt(0)->Width();
+    const int grpWidth = grid->Columns()->ColumnAt(1)->Width();
+
+    // The second title dragged onto the first: the list fields follow, and both columns are kept.
+    const TRect grpTitle = grid->CellRect(grid->IndicatorOffset() + 1, 0);
+    const TRect titleTitle = grid->CellRect(grid->IndicatorOffset(), 0);
+    drag(grpTitle.Left + 10, titleTitle.Left + 5);
+    EXPECT_EQ(grid->ListField(), "grp;title");
+    EXPECT_TRUE(grid->Columns()->Customized());
+    for (int i = 0; i < grid->Columns()->Count(); ++i) EXPECT_TRUE(grid->Columns()->ColumnAt(i)->Stored()) << i;
+    expectColumns("grp", grpWidth, "title", titleWidth);
+
+    // The first column widened by its right edge.
+    const TRect first = grid->CellRect(grid->IndicatorOffset(), 0);
+    drag(first.Right, first.Right + 25);
+    expectColumns("grp", grpWidth + 25, "title", titleWidth);
+
+    // The list closed and opened again, then another list field: nothing moves or shrinks.
+    cats->Close();
+    DrainMessages();
+    EXPECT_EQ(grid->Columns()->Count(), 2);
+    cats->Open();
+    DrainMessages();
+    expectColumns("grp", grpWidth + 25, "title", titleWidth);
+    grid->SetListField("title");
+    DrainMessages();
+    expectColumns("grp", grpWidth + 25, "title", titleWidth);
+    grid->SetKeyValue(Variant(2));
+    EXPECT_EQ(grid->DisplayText(), "Baker");
+}
+
+TEST_F(LookupGrid, SizingOneBuiltColumnKeepsTheOthersButAnUntouchedGridFollowsItsListFields) {
+    WidenForBothColumns();
+    grid->SetLookupOptions(TDBLookupGridEhOptions{dlgColLinesEh, dlgColumnResizeEh});
+    grid->SetShowTitles(true);
+    DrainMessages();
+    // Untouched, the grid's own columns follow the list fields.
+    grid->SetListField("title");
+    ASSERT_EQ(grid->Columns()->Count(), 1);
+    EXPECT_FALSE(grid->Columns()->Customized());
+    grid->SetListField("title;grp");
+    DrainMessages();
+    ASSERT_EQ(grid->Columns()->Count(), 2);
+    const int titleWidth = grid->Columns()->ColumnAt(0)->Width();
+    const int grpWidth = grid->Columns()->ColumnAt(1)->Width();
+
+    // The second column sized: the first, untouched, is kept as well.
+    const TRect second = grid->CellRect(grid->IndicatorOffset() + 1, 0);
+    const int y = (second.Top + second.Bottom) / 2;
+    SendMessageW(grid->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(second.Right, y));
+    ASSERT_EQ(grid->GridState(), gsColSizing);
+    SendMessageW(grid->Handle(), WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(second.Right - 10, y));
+    SendMessageW(grid->Handle(), WM_LBUTTONUP, 0, MAKELPARAM(second.Right - 10, y));
+    DrainMessages();
+    EXPECT_TRUE(grid->Columns()->Customized());
+    cats->Close();
+    cats->Open();
+    grid->SetListField("code");
+    DrainMessages();
+    ASSERT_EQ(grid->Columns()->Count(), 2);
+    EXPECT_EQ(grid->Columns()->ColumnAt(0)->FieldName(), "title");
+    EXPECT_EQ(grid->Columns()->ColumnAt(1)->FieldName(), "grp");
+    EXPECT_EQ(grid->Columns()->ColumnAt(0)->Width(), titleWidth);
+    EXPECT_EQ(grid->Columns()->ColumnAt(1)->Width(), grpWidth - 10);
+    EXPECT_EQ(grid->ColWidths(grid->IndicatorOffset()), titleWidth);
 }
 
 TEST_F(LookupGrid, TheScrollBarShowsTheListWindowAndScrollingLeavesTheChoice) {
