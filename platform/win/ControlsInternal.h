@@ -33,7 +33,11 @@ bool IsQuietNotification(UINT msg);
 void HandleDispatchException(TObject* sender);
 void SetMouseControl(TControl* control);
 HCURSOR CursorHandle(TCursor cursor);
-const wchar_t* ControlProperty();  // the window property that leads to the control
+const wchar_t* ControlProperty();  // the window property that leads to the control (for outside readers)
+// The program's map from window to control, kept by AttachHandle, DetachHandle and WM_NCDESTROY.
+void LinkWindow(HWND window, TWinControl* control);
+void UnlinkWindow(HWND window);
+TWinControl* LinkedControl(HWND window);
 
 // Drag and drop (ControlDrag.cpp).
 void NoteMousePoint(TControl* control, LPARAM pos);  // a mouse message reached `control`

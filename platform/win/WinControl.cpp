@@ -106,6 +106,7 @@ void TWinControl::SetParentWindow(HWND value) {
 void TWinControl::AttachHandle(HWND window) {
     handle_ = window;
     RemovePropW(window, kDefProcProperty);
+    LinkWindow(window, this);
     if (!SetPropW(window, ControlProperty(), this))
         VLOG_ERROR(LogControls, "SetProp on the window of %s failed: %s", ControlDisplayName(this).c_str(),
                    LastErrorText(GetLastError()).c_str());
@@ -114,6 +115,7 @@ void TWinControl::AttachHandle(HWND window) {
 void TWinControl::DetachHandle() {
     if (!handle_)
         return;
+    UnlinkWindow(handle_);
     RemovePropW(handle_, ControlProperty());
     SetPropW(handle_, kDefProcProperty, reinterpret_cast<HANDLE>(defWndProc_ ? defWndProc_ : DefWindowProcW));
     handle_ = nullptr;

@@ -509,8 +509,10 @@ void TWinControl::WMNCDestroy(TMessage& m) {
     DefaultHandler(m);
     if (gCaptureControl && (gCaptureControl == this || gCaptureControl->Parent() == this))
         gCaptureControl = nullptr;
-    if (handle_)
+    if (handle_) {
+        UnlinkWindow(handle_);
         RemovePropW(handle_, ControlProperty());
+    }
     handle_ = nullptr;
     showing_ = false;
     trackingMouse_ = false;

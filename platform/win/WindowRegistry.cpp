@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <mutex>
+#include <unordered_map>
 
 TLogChannel LogControls("ctl");
 
@@ -20,6 +22,41 @@ thread_local TWinControl* tCreating = nullptr;    // the control whose window is
 thread_local TBusyGuard* tBusy = nullptr;         // innermost running handler or guard
 TControl* gCaptureControl = nullptr;
 TControl* gMouseControl = nullptr;                // the control under the mouse (enter/leave)
+
+namespace {
+
+// The program's own handle-to-control map: a window property read costs tens of microseconds under
+// Wine, paid on every message. The property stays set for readers outside the program.
+struct LinkedWindows {
+    std::mutex Lock;
+    std::unordered_map<HWND, TWinControl*> Controls;
+};
+
+LinkedWindows& Linked() {
+    static LinkedWindows linked;
+    return linked;
+}
+
+}  // namespace
+
+void LinkWindow(HWND window, TWinControl* control) {
+    LinkedWindows& linked = Linked();
+    std::lock_guard<std::mutex> hold(linked.Lock);
+    linked.Controls[window] = control;
+}
+
+void UnlinkWindow(HWND window) {
+    LinkedWindows& linked = Linked();
+    std::lock_guard<std::mutex> hold(linked.Lock);
+    linked.Controls.erase(window);
+}
+
+TWinControl* LinkedControl(HWND window) {
+    LinkedWindows& linked = Linked();
+    std::lock_guard<std::mutex> hold(linked.Lock);
+    auto it = linked.Controls.find(window);
+    return it == linked.Controls.end() ? nullptr : it->second;
+}
 
 std::vector<TControl*>& PendingFrees() {
     static std::vector<TControl*> list;
@@ -148,13 +185,7 @@ String ControlAtomName() {
 }
 
 TWinControl* FindControl(HWND window) {
-    if (!window)
-        return nullptr;
-    DWORD process = 0;
-    GetWindowThreadProcessId(window, &process);
-    if (process != GetCurrentProcessId())
-        return nullptr;
-    return static_cast<TWinControl*>(GetPropW(window, ControlProperty()));
+    return window ? LinkedControl(window) : nullptr;
 }
 
 TWinControl* CreationControl() {
@@ -256,7 +287,7 @@ void FreeIdleControls() {
 // ---- The window procedure -------------------------------------------------------------------------
 
 LRESULT CALLBACK ControlWndProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam) {
-    auto* control = static_cast<TWinControl*>(GetPropW(window, ControlProperty()));
+    auto* control = LinkedControl(window);
     if (!control) {
         control = tCreating;
         if (!control) {
@@ -281,6 +312,8 @@ LRESULT CALLBACK ControlWndProc(HWND window, UINT msg, WPARAM wParam, LPARAM lPa
     } catch (...) {
         HandleDispatchException(guard.Destroyed() ? nullptr : control);
     }
+    if (msg == WM_NCDESTROY)
+        UnlinkWindow(window);  // also when the control's handler kept the message to itself
     return m.Result;
 }
 

@@ -148,6 +148,35 @@ TEST_F(ControlsTest, HandleMapAnswersFromTheWindowsFirstMessage) {
     EXPECT_EQ(GlobalFindAtomW(ToWide(expected).c_str()), ControlAtom());
 }
 
+// Swallows the window's last message, as a handler that forgets to pass it on would.
+class TNcDestroyKeeper : public TWinControl {
+    VESTREL_CLASS(TNcDestroyKeeper, TWinControl)
+public:
+    using TWinControl::TWinControl;
+
+protected:
+    void WndProc(TMessage& m) override {
+        if (m.Msg == WM_NCDESTROY)
+            return;
+        inherited::WndProc(m);
+    }
+};
+
+TEST_F(ControlsTest, HandleMapForgetsADestroyedWindowWhoseHandlerKeptItsLastMessage) {
+    Owned<TNcDestroyKeeper> keeper(New<TNcDestroyKeeper>(nullptr));
+    keeper->SetBounds(5, 5, 60, 20);
+    keeper->SetParentWindow(host_.Handle());
+    HWND window = keeper->WindowHandle();
+    ASSERT_NE(window, nullptr);
+    ASSERT_EQ(FindControl(window), keeper.get());
+
+    DestroyWindow(window);  // from outside, past the control
+    EXPECT_FALSE(IsWindow(window));
+    EXPECT_EQ(FindControl(window), nullptr);
+    // Messages to the dead handle's value reach no control.
+    EXPECT_EQ(SendMessageW(window, WM_GETDLGCODE, 0, 0), 0);
+}
+
 TEST_F(ControlsTest, SuperclassedControlKeepsTheStandardBehaviour) {
     auto form = MakeForm();
     auto* button = New<TTestButton>(form.get());
