@@ -305,6 +305,12 @@ public:
     int Height() const override { return height_; }
     void SetHeight(int height) override { SetSize(width_, height); }
     void LoadFromData(std::span<const std::uint8_t> data) override {
+        if (data.empty()) {  // an empty picture, as the Windows bitmap reads it
+            width_ = height_ = 0;
+            data_.clear();
+            Changed();
+            return;
+        }
         const TSize size = BmpFileSize(data);
         width_ = size.cx;
         height_ = size.cy;

@@ -241,8 +241,7 @@ TEST(GraphicsTypesBitmap, LoadsAFileCopiesAndRefusesBadDataUnchanged) {
     zeroWidth[18] = 0;
     std::vector<std::uint8_t> oddHeader = file;
     oddHeader[14] = 20;
-    const Bad bad[] = {{"empty", {}},
-                       {"not a bitmap", std::vector<std::uint8_t>(64, 'x')},
+    const Bad bad[] = {{"not a bitmap", std::vector<std::uint8_t>(64, 'x')},
                        {"header cut short", std::vector<std::uint8_t>(file.begin(), file.begin() + 20)},
                        {"zero width", zeroWidth},
                        {"unknown header size", oddHeader}};
@@ -264,6 +263,12 @@ TEST(GraphicsTypesBitmap, LoadsAFileCopiesAndRefusesBadDataUnchanged) {
     EXPECT_FALSE(clone->Modified());
     copy->Assign(nullptr);
     EXPECT_TRUE(copy->Empty());
+
+    // No data is the empty picture.
+    bitmap->LoadFromData({});
+    EXPECT_TRUE(bitmap->Empty());
+    EXPECT_TRUE(bitmap->SaveToData().empty());
+    EXPECT_EQ(changes, 2);
 }
 
 }  // namespace
