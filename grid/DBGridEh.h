@@ -14,11 +14,10 @@
 //                            hooks (IDBGridEhHost)
 //   TDBGridEh                the grid placed on forms (properties registered for descriptions)
 //
-// Not yet (slots that do nothing or little): the edit actions, dragging a selection (no drag and
-// drop in the class layer), the filter row's list-based filters (lookup lists, tree data sets),
-// tool tips over footers and the application's hints, the themed and buffered paint paths, the Flat
-// grid's own border, right-to-left painting, font scaling, the tree interface of data sets (no data
-// set has one), the separators beside the cell editor's buttons.
+// Not yet (slots that do nothing or little): the filter row's list-based filters (lookup lists, tree
+// data sets), tool tips over footers and the application's hints, the themed and buffered paint
+// paths, the Flat grid's own border, right-to-left painting, font scaling, the tree interface of data
+// sets (no data set has one).
 #pragma once
 
 #include "Controls.h"
@@ -248,6 +247,7 @@ enum TEditStyleEh { esSimpleEh, esEllipsisEh, esPickListEh, esDataListEh, esDate
 
 class TPopupCalculatorEh;
 class TPopupDataGridEh;
+class TShape;
 
 // The editor the grid places over its current cell (DBGridEhInplaceEdit.cpp): text, the column's
 // default button at the right, and the drop-downs (pick list, lookup list, calendar, calculator)
@@ -269,6 +269,8 @@ public:
     TEditButtonControlEh* DefaultButton() const { return button_; }
     // The controls of the column's edit buttons, in the collection's order (extra ones hidden).
     const std::vector<TEditButtonControlEh*>& ColumnButtons() const { return columnButtons_; }
+    // The one-pixel separators beside the buttons of a flat grid: the default button's first.
+    const std::vector<TShape*>& ButtonSeparators() const { return separators_; }
     // The width of all buttons at the right.
     int ButtonWidth() const { return buttonWidth_; }
     // The lookup list: the current column's drop-down data grid (while the style is the lookup one).
@@ -334,6 +336,7 @@ private:
     TPopupCalculatorEh* calculator_ = nullptr;
     TEditButtonControlEh* button_ = nullptr;
     std::vector<TEditButtonControlEh*> columnButtons_;
+    std::vector<TShape*> separators_;
     int buttonWidth_ = 0;
     bool listVisible_ = false;
     bool noCloseUpOnClick_ = false;

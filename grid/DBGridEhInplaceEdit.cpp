@@ -6,6 +6,7 @@
 
 #include "DateTime.h"
 #include "Encoding.h"
+#include "ExtCtrls.h"
 #include "FormatSettings.h"
 #include "Menus.h"
 #include "WinApi.h"
@@ -214,11 +215,28 @@ void TDBGridInplaceEdit::BoundsChanged() {
     std::vector<TEditButtonPlaceEh> places;
     buttonWidth_ = LayoutEditButtons(slots, ClientWidth(), ClientHeight(), flat, false, DefaultFlatButtonWidth(),
                                      GetSystemMetrics(SM_CXVSCROLL), places);
+    while (separators_.size() < places.size()) {
+        TShape* separator = New<TShape>(this);
+        separator->SetVisible(false);
+        separator->SetParent(this);
+        separators_.push_back(separator);
+    }
     for (std::size_t i = 0; i < places.size(); ++i) {
         TEditButtonControlEh* control = i == 0 ? button_ : columnButtons_[i - 1];
         control->SetFlat(flat);
         if (places[i].Width > 0) control->SetBounds(places[i].Left, 0, places[i].Width, places[i].Height);
         control->SetVisible(places[i].Width > 0);
+    }
+    // In the cell's colour, as the grid leaves the gap beside a button it draws in a cell.
+    for (std::size_t i = 0; i < separators_.size(); ++i) {
+        TShape* separator = separators_[i];
+        const bool separated = i < places.size() && places[i].SeparatorLeft >= 0;
+        if (separated) {
+            separator->SetBounds(places[i].SeparatorLeft, 0, 1, places[i].Height);
+            separator->Pen()->SetColor(Color());
+            separator->Brush()->SetColor(Color());
+        }
+        separator->SetVisible(separated);
     }
     if (HandleAllocated()) {
         MSG queued;

@@ -118,6 +118,38 @@ TEST_F(GridEditorButtons, EachColumnButtonGetsAControlWithItsLookOutwardsFromThe
     EXPECT_EQ(editor->ButtonWidth(), 0);
 }
 
+TEST_F(GridEditorButtons, AFlatGridSeparatesEachButtonByAPixelInTheCellsColour) {
+    name->SetButtonStyle(cbsEllipsis);
+    for (bool flat : {true, false}) {
+        SCOPED_TRACE(flat ? "flat" : "3-D");
+        grid->SetFlat(flat);
+        grid->SetCol(1);
+        EditCell(2);
+        TDBGridInplaceEdit* editor = Editor();
+        const std::vector<TEditButtonControlEh*> controls{editor->DefaultButton(), editor->ColumnButtons()[0],
+                                                          editor->ColumnButtons()[1]};
+        ASSERT_EQ(editor->ButtonSeparators().size(), controls.size());
+        int width = 0;
+        for (std::size_t i = 0; i < controls.size(); ++i) {
+            SCOPED_TRACE(i);
+            TShape* separator = editor->ButtonSeparators()[i];
+            ASSERT_TRUE(controls[i]->Visible());
+            width += controls[i]->Width();
+            EXPECT_EQ(separator->Visible(), flat);
+            if (!flat) continue;
+            ++width;
+            // On the inner side of its button, as high as the button.
+            EXPECT_EQ(separator->Left(), controls[i]->Left() - 1);
+            EXPECT_EQ(separator->Width(), 1);
+            EXPECT_EQ(separator->Height(), controls[i]->Height());
+            EXPECT_EQ(separator->Brush()->Color(), editor->Color());
+        }
+        EXPECT_EQ(editor->ButtonWidth(), width);
+        EXPECT_EQ(controls[2]->Left() + controls[2]->Width(), editor->ClientWidth());
+        grid->SetCol(1);
+    }
+}
+
 TEST_F(GridEditorButtons, ColumnButtonsAreClickedByMouseAndShortCutAndMenusDoNotReopen) {
     EditCell(2);
     TDBGridInplaceEdit* editor = Editor();
