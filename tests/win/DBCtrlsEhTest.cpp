@@ -38,8 +38,24 @@ public:
     }
     void InplaceEditKeyUp(TObject*, WORD& key, TShiftState) override { Take("up", key, takeUp); }
     bool InplaceEditCanModify(TObject*) override { return canModify; }
+    bool InplaceEditWndProc(TObject*, TMessage& m) override {
+        if (m.Msg != swallow) return false;
+        ++swallowed;
+        m.Result = 0;
+        return true;
+    }
+    bool InplaceEditMouseDownInfo(TPoint& pos, LONG& time) override {
+        pos = pressPos;
+        time = pressTime;
+        return hasPress;
+    }
 
     std::vector<String> seen;
+    UINT swallow = 0;  // a message the holder handles itself
+    int swallowed = 0;
+    bool hasPress = false;  // the holder's last press
+    TPoint pressPos;
+    LONG pressTime = 0;
     WORD takeDown = 0;
     wchar_t takePress = 0;
     WORD takeUp = 0;
@@ -1168,4 +1184,41 @@ TEST_F(InplaceHosting, ShownAndHiddenInPlaceWithTheFocus) {
     free->HideInplace();
     EXPECT_FALSE(free->Visible());
     EXPECT_FALSE(IsWindowVisible(free->Handle()));
+}
+
+TEST_F(InplaceHosting, TheHolderSeesEveryMessageFirst) {
+    hosted->ShowInplace(TRect{5, 5, 125, 26});
+    holder->swallow = WM_CHAR;
+    SendMessageW(hosted->Handle(), EM_SETSEL, 0, 0);
+    SendMessageW(hosted->Handle(), WM_CHAR, 'x', 1);
+    EXPECT_EQ(holder->swallowed, 1);
+    EXPECT_TRUE(holder->seen.empty());  // not even the key preview
+    EXPECT_EQ(hosted->Text(), "abc");
+    holder->swallow = 0;
+
+    // A press right after the holder's own, at the same point, is a double click.
+    int doubleClicks = 0;
+    struct Counter {
+        int* n;
+        void Notice(TObject*) { ++*n; }
+    } counter{&doubleClicks};
+    hosted->OnDblClick = Event<&Counter::Notice>(&counter);
+    const LPARAM at = MAKELPARAM(10, 8);
+    auto press = [&] {
+        PostMessageW(hosted->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, at);
+        DrainMessages();
+        SendMessageW(hosted->Handle(), WM_LBUTTONUP, 0, at);
+    };
+    holder->hasPress = true;
+    holder->pressPos = hosted->ClientToScreen(TPoint{10, 8});
+    holder->pressTime = static_cast<LONG>(GetTickCount());
+    press();
+    EXPECT_EQ(doubleClicks, 1);
+    // Long before, or far away: a plain press.
+    holder->pressTime = static_cast<LONG>(GetTickCount() - 10 * GetDoubleClickTime());
+    press();
+    holder->pressTime = static_cast<LONG>(GetTickCount());
+    holder->pressPos = hosted->ClientToScreen(TPoint{100, 8});
+    press();
+    EXPECT_EQ(doubleClicks, 1);
 }
