@@ -34,6 +34,8 @@ public:
     // Neither a data source nor a field name: the link keeps its value itself.
     bool DataIndependent() const { return dataIndependent_; }
     const Variant& DataIndependentValue() const { return value_; }
+    // Keeps `value` as the data-independent value without telling the control.
+    void StoreDataIndependentValue(const Variant& value) { value_ = value; }
 
     bool Edit();
     bool Editing() const { return editing_; }

@@ -183,10 +183,15 @@ int TCustomDBEditEh::AutoHeight() {
 }
 
 void TCustomDBEditEh::AdjustHeight() {
-    if (autoSize_) SetBounds(Left(), Top(), Width(), Height());
+    // In place the control takes its cell's height.
+    if (autoSize_ && !holderIntf_) SetBounds(Left(), Top(), Width(), Height());
 }
 
 void TCustomDBEditEh::SetBounds(int left, int top, int width, int height) {
+    if (holderIntf_) {
+        ShowInplace(TRect{left, top, left + width, top + height});
+        return;
+    }
     TCustomMaskEdit::SetBounds(left, top, width, autoSize_ ? AutoHeight() : height);
 }
 
@@ -415,7 +420,9 @@ void TCustomDBEditEh::SetDroppedDown(bool value) {
 // ---- Data ----
 
 void TCustomDBEditEh::UpdateReadOnlyState() {
-    const bool readOnly = readOnly_ || (!link_->Editing() && !OnUpdateData);
+    bool readOnly = readOnly_ || (!link_->Editing() && !OnUpdateData);
+    // In place the holder decides whether the cell may change.
+    if (!readOnly && holderIntf_ && !holderIntf_->InplaceEditCanModify(this)) readOnly = true;
     if (readOnly != TCustomEdit::ReadOnly()) TCustomEdit::SetReadOnly(readOnly);
 }
 
@@ -487,6 +494,10 @@ void TCustomDBEditEh::PaintEditImage() {
 
 void TCustomDBEditEh::Notification(TComponent* component, TOperation operation) {
     TCustomMaskEdit::Notification(component, operation);
+    if (operation == opRemove && component == holder_) {
+        holder_ = nullptr;
+        holderIntf_ = nullptr;
+    }
     if (operation == opRemove && editImage_ && component == editImage_->Images()) editImage_->SetImages(nullptr);
 }
 
@@ -555,7 +566,13 @@ void TCustomDBEditEh::KeyDown(WORD& key, TShiftState shift) {
         key = 0;
         return;
     }
-    if ((key == VK_DELETE || (key == VK_INSERT && shift.Contains(ssShift))) && !readOnly_) link_->Edit();
+    if ((key == VK_DELETE || (key == VK_INSERT && shift.Contains(ssShift))) && !readOnly_) StartEditing();
+}
+
+void TCustomDBEditEh::StartEditing() {
+    link_->Edit();
+    // In place the holder's answer may have changed since the link began editing.
+    if (holderIntf_) UpdateReadOnlyState();
 }
 
 void TCustomDBEditEh::KeyPress(wchar_t& key) {
@@ -588,7 +605,7 @@ void TCustomDBEditEh::KeyPress(wchar_t& key) {
         key = 0;
         return;
     }
-    if ((key == 8 || key == 22 || key == 24 || key >= 32) && !readOnly_) link_->Edit();
+    if ((key == 8 || key == 22 || key == 24 || key >= 32) && !readOnly_) StartEditing();
 }
 
 void TCustomDBEditEh::SetAlwaysShowBorder(bool value) {
@@ -857,6 +874,17 @@ void TCustomDBEditEh::CMWantSpecialKey(TMessage& m) {
 
 void TCustomDBEditEh::Dispatch(TMessage& m) {
     switch (m.Msg) {
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN:
+    case WM_KEYUP:
+    case WM_SYSKEYUP:
+    case WM_CHAR:
+        if (!HolderPreviewsKey(m)) return;
+        break;
+    case WM_GETDLGCODE:
+        TCustomMaskEdit::Dispatch(m);
+        if (holderIntf_ && holderIntf_->InplaceEditWantsTab(this)) m.Result |= DLGC_WANTTAB;
+        return;
     case WM_KILLFOCUS:
         if (mruVisible_ && mruBox_ && reinterpret_cast<HWND>(m.WParam) != mruBox_->Handle()) CloseMRUList(false);
         break;
@@ -871,7 +899,7 @@ void TCustomDBEditEh::Dispatch(TMessage& m) {
     case WM_PASTE:
     case WM_CUT:
     case WM_CLEAR:
-        if (!readOnly_) link_->Edit();
+        if (!readOnly_) StartEditing();
         break;
     case WM_PAINT:
         TCustomMaskEdit::Dispatch(m);
@@ -889,6 +917,107 @@ void TCustomDBEditEh::Dispatch(TMessage& m) {
     default: break;
     }
     TCustomMaskEdit::Dispatch(m);
+}
+
+// ---- In-place hosting ----
+
+void TCustomDBEditEh::SetInplaceEditHolder(TWinControl* value) {
+    if (value == holder_) return;
+    IInplaceEditHolderEh* intf = nullptr;
+    if (value) {
+        intf = dynamic_cast<IInplaceEditHolderEh*>(value);
+        if (!intf) throw Exception("InplaceEditHolder have to support IInplaceEditHolderEh interface");
+    }
+    if (holder_) holder_->RemoveFreeNotification(this);
+    holder_ = value;
+    holderIntf_ = intf;
+    if (holder_) holder_->FreeNotification(this);
+    UpdateReadOnlyState();
+}
+
+void TCustomDBEditEh::ShowInplace(const TRect& rect) {
+    if (rect.Width() <= 0 || rect.Height() <= 0) {
+        HideInplace();
+        return;
+    }
+    HandleNeeded();
+    if (holder_) holder_->Perform(CM_CANCELMODE, 0, reinterpret_cast<LPARAM>(this));
+    const bool wasHidden = (GetWindowLongPtrW(Handle(), GWL_STYLE) & WS_VISIBLE) == 0;
+    SetWindowPos(Handle(), HWND_TOP, rect.Left, rect.Top, rect.Width(), rect.Height(), SWP_SHOWWINDOW | SWP_NOREDRAW);
+    // The control's own flag follows the window.
+    if (!TControl::Visible()) TCustomMaskEdit::SetVisible(true);
+    if (wasHidden) Invalidate();
+    if (holder_ && holder_->Focused()) SetFocus();
+}
+
+void TCustomDBEditEh::HideInplace() {
+    if (!holderIntf_) {
+        SetVisible(false);
+        return;
+    }
+    const bool hadFocus = HandleAllocated() && GetFocus() == Handle();
+    TCustomMaskEdit::SetVisible(false);
+    if (HandleAllocated() && (GetWindowLongPtrW(Handle(), GWL_STYLE) & WS_VISIBLE))
+        SetWindowPos(Handle(), nullptr, 0, 0, 0, 0,
+                     SWP_HIDEWINDOW | SWP_NOZORDER | SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    if (hadFocus && holder_ && !holder_->Focused() && holder_->CanFocus()) holder_->SetFocus();
+}
+
+void TCustomDBEditEh::SetVisible(bool value) {
+    if (holderIntf_ && !value) {
+        HideInplace();
+        return;
+    }
+    TCustomMaskEdit::SetVisible(value);
+}
+
+void TCustomDBEditEh::SetFocus() {
+    if (!holderIntf_) {
+        TCustomMaskEdit::SetFocus();
+        return;
+    }
+    // In place only a shown window takes the focus.
+    if (HandleAllocated() && IsWindowVisible(Handle())) ::SetFocus(Handle());
+}
+
+bool TCustomDBEditEh::HolderPreviewsKey(TMessage& m) {
+    if (!holderIntf_) return true;
+    if (m.Msg == WM_CHAR) {
+        auto key = static_cast<wchar_t>(m.WParam);
+        holderIntf_->InplaceEditKeyPress(this, key);
+        m.WParam = static_cast<WPARAM>(key);
+        return key != 0;
+    }
+    auto key = static_cast<WORD>(m.WParam);
+    const TShiftState shift = KeyDataToShiftState(m.LParam);
+    if (m.Msg == WM_KEYDOWN || m.Msg == WM_SYSKEYDOWN)
+        holderIntf_->InplaceEditKeyDown(this, key, shift);
+    else
+        holderIntf_->InplaceEditKeyUp(this, key, shift);
+    m.WParam = key;
+    return key != 0;
+}
+
+bool TCustomDBEditEh::IsHolderDoubleClick(const TMessage& m) {
+    TPoint pressed;
+    LONG time = 0;
+    if (!holderIntf_->InplaceEditMouseDownInfo(pressed, time)) return false;
+    const TPoint at = ClientToScreen(TPoint{LParamX(m.LParam), LParamY(m.LParam)});
+    return IsDblClickMsg(pressed, at, static_cast<DWORD>(GetMessageTime() - time));
+}
+
+void TCustomDBEditEh::WndProc(TMessage& m) {
+    if (holderIntf_) {
+        if (holderIntf_->InplaceEditWndProc(this, m)) return;
+        if (m.Msg == WM_SETFOCUS) {
+            // The form must take the holder as its focused control first.
+            TCustomForm* form = GetParentForm(this);
+            if (form && !form->SetFocusedControl(holder_)) return;
+        } else if (m.Msg == WM_LBUTTONDOWN && IsHolderDoubleClick(m)) {
+            m.Msg = WM_LBUTTONDBLCLK;
+        }
+    }
+    TCustomMaskEdit::WndProc(m);
 }
 
 // ---- TCustomDBComboBoxEh ------------------------------------------------------------------------------
@@ -976,6 +1105,21 @@ void TCustomDBComboBoxEh::InternalSetValue(const Variant& value) {
     const int index = ComboIndexOfKey(items_.get(), keyItems_.get(), value);
     itemIndex_ = index;
     SetTextQuietly(index >= 0 ? items_->Get(index) : String());
+}
+
+void TCustomDBComboBoxEh::StoreValueAndText(const Variant& value, const String& text) {
+    value_ = value;
+    if (DataLink()->DataIndependent()) DataLink()->StoreDataIndependentValue(Keyed() ? value : Variant(text));
+    settingIndex_ = true;
+    try {
+        SetTextQuietly(text);
+    } catch (...) {
+        settingIndex_ = false;
+        throw;
+    }
+    settingIndex_ = false;
+    itemIndex_ = Keyed() ? ComboIndexOfKey(items_.get(), keyItems_.get(), value)
+                         : ComboLocate(items_.get(), items_->Count(), text, false);
 }
 
 void TCustomDBComboBoxEh::DataChanged() {
@@ -1269,6 +1413,7 @@ void TCustomDBComboBoxEh::CloseUp(bool accept) {
         dropDownBox_->SetWidth(list_->Width());
     }
     SetDroppedDown(false);
+    if (OnClosingUp) OnClosingUp(this, accept);
     if (accept && !ReadOnly() && chosen >= 0 && DataLink()->Edit()) {
         InternalSetItemIndex(chosen);
         DataLink()->SetModified();

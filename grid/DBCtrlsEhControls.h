@@ -11,8 +11,10 @@
 // Text that does not fit shows whole in a tip under the control (Tooltips). A flat edit draws its
 // border flat while inactive, and a one-pixel separator beside each button.
 //
-// Not yet: the in-place hosting interface of a grid's filter row; right-to-left placement of the
-// check box.
+// Hosted in place (a grid's filter row), the edit lets its holder see its keys and messages
+// first and ask whether the cell may change; the holder shows and hides it over a rectangle.
+//
+// Not yet: right-to-left placement of the check box.
 #pragma once
 
 #include "DBCtrlsEh.h"
@@ -165,6 +167,17 @@ public:
     // Whether the mark shows now (OnCheckDrawRequiredState has the last word).
     bool RequiredStateShown();
 
+    // The control that hosts this one in place (it must offer IInplaceEditHolderEh; nullptr: none).
+    TWinControl* InplaceEditHolder() const { return holder_; }
+    void SetInplaceEditHolder(TWinControl* value);
+    bool InplaceMode() const { return holderIntf_ != nullptr; }
+    // In place: shown over `rect` of the parent (an empty one hides), taking the focus when the
+    // holder has it; hidden, giving the focus back to the holder when this control had it.
+    void ShowInplace(const TRect& rect);
+    void HideInplace();
+    void SetVisible(bool value) override;
+    void SetFocus() override;
+
     TDBEditUpdateDataEventEh OnUpdateData;
     TEvent<void(TObject* Sender, bool& DrawState)> OnCheckDrawRequiredState;
     TGetImageIndexEventEh OnGetImageIndex;
@@ -181,6 +194,7 @@ protected:
     void DoExit() override;
     void Resize() override;
     void Dispatch(TMessage& message) override;
+    void WndProc(TMessage& message) override;
     void CMFontChanged(TMessage& m) override;
     void CMEnabledChanged(TMessage& m) override;
     void CMWantSpecialKey(TMessage& m) override;
@@ -251,8 +265,16 @@ private:
     void DropDownMRUList();
     void MRUMouseUp(TObject*, TMouseButton button, TShiftState, int x, int y);
     bool MRUKey(WORD key, TShiftState shift);
+    // The link goes into editing (typing, pasting, Delete).
+    void StartEditing();
+    // The holder's look at a key message; false when it took the key.
+    bool HolderPreviewsKey(TMessage& m);
+    // A press right after the holder's own counts as a double click.
+    bool IsHolderDoubleClick(const TMessage& m);
 
     std::unique_ptr<TFieldDataLinkEh> link_;
+    TWinControl* holder_ = nullptr;
+    IInplaceEditHolderEh* holderIntf_ = nullptr;
     std::unique_ptr<TEditButtonEh> editButton_;
     std::unique_ptr<TEditButtonsEh> editButtons_;
     std::vector<TEditButtonControlEh*> buttonControls_;
@@ -343,6 +365,9 @@ public:
     TPopupListboxEh* PopupList() const { return list_; }
 
     TNotifyEvent OnDropDown;
+    // The first of the two close-up notices: it may withdraw the acceptance before the chosen item
+    // is taken. OnCloseUp follows with the final acceptance.
+    TEvent<void(TObject* Sender, bool& Accept)> OnClosingUp;
     TEvent<void(TObject* Sender, bool Accept)> OnCloseUp;
     TDBNotInListEventEh OnNotInList;
     // The image of an item, in front of the text and in the list (default: the item's position).
@@ -366,6 +391,9 @@ protected:
     void InternalSetValue(const Variant& value) override;
     bool IsValidChar(wchar_t key) const override;
     void MainButtonDown(bool topButton, bool& autoRepeat) override;
+    // Keeps `value` as the current value (a data-independent control's own value: `text`) without
+    // a change notice, then shows `text`.
+    void StoreValueAndText(const Variant& value, const String& text);
 
 private:
     void ItemsChanged(TObject*);

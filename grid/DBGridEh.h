@@ -10,6 +10,7 @@
 //   TVertDBGridEhScrollBar   scroll bar control
 //   TSTDBGridEhFilter        the filter row's settings (Visible shows the row)
 //   TDBGridInplaceEdit       the cell editor (text editing)
+//   TInplaceFilterEditEh     the filter row's editor (a data-aware combo box hosted in place)
 //   TCustomDBGridEh          the grid: a TCustomGrid that owns its TDBGridEhCore and answers its
 //                            hooks (IDBGridEhHost)
 //   TDBGridEh                the grid placed on forms (properties registered for descriptions)
@@ -29,6 +30,7 @@
 #include "ImgList.h"
 #include "StdActns.h"
 #include "StdCtrls.h"
+#include "DBCtrlsEhControls.h"
 #include "ToolCtrlsEhControls.h"
 
 #include <commctrl.h>
@@ -346,10 +348,11 @@ private:
     static constexpr UINT kButtonMenuClosedMessage = WM_USER + 102;
 };
 
-// The filter row's editor: a combo box over the filter cell being edited, its list the column's
-// values and the fixed items below (their codes are the items' objects).
-class TInplaceFilterEditEh : public TComboBox {
-    VESTREL_CLASS(TInplaceFilterEditEh, TComboBox)
+// The filter row's editor: the data-aware combo box, hosted in place by the grid over the filter
+// cell being edited; its list holds the column's values and the fixed items below (their codes
+// are the items' objects).
+class TInplaceFilterEditEh : public TCustomDBComboBoxEh {
+    VESTREL_CLASS(TInplaceFilterEditEh, TCustomDBComboBoxEh)
 public:
     explicit TInplaceFilterEditEh(TComponent* owner);
 
@@ -361,30 +364,28 @@ public:
     // The code of item `index` (icValue for a value of the column).
     TItemCode ItemCode(int index) const;
     void AddItem(TItemCode code) { Items()->AddObject(ItemText(code), reinterpret_cast<TObject*>(std::intptr_t(code))); }
-    // Whether the list holds the column's values (filled on the first drop-down after each start).
-    bool ListFilled = false;
-    // Whether the last drop-down closed with an entry chosen (not cancelled).
-    bool Accepted = false;
-    // The width the list opens with.
-    int ListWidth = 100;
+    // The item the open (or last closed) list has chosen, -1 none.
+    int ListItemIndex() const;
 
-    // The caret or selection in the edit part, and its text length.
+    // Keeps `key` as the value without a change notice, then shows `text`.
+    void SetKeyAndDisplayText(const Variant& key, const String& text);
+
+    // The caret or selection in the text, and the text's length.
     int CaretStart();
     int CaretEnd();
     int TextLength();
     void SelectText(int start, int end);
-    // Whether the keyboard is in the combo box or its edit.
+    // Whether the keyboard is in the editor.
     bool HasFocus() const;
 
 protected:
-    void CNKeyDown(TMessage& m) override;
-    void CNCommand(TMessage& m) override;
+    void CreateParams(TCreateParams& params) override;
     void CMWantSpecialKey(TMessage& m) override;
 };
 
 // ---- The grid -------------------------------------------------------------------------------------
 
-class TCustomDBGridEh : public TCustomGrid, private IDBGridEhHost, public TActionTarget {
+class TCustomDBGridEh : public TCustomGrid, private IDBGridEhHost, public TActionTarget, public IInplaceEditHolderEh {
     VESTREL_CLASS(TCustomDBGridEh, TCustomGrid)
 public:
     explicit TCustomDBGridEh(TComponent* owner);
@@ -453,10 +454,18 @@ public:
     // The filter row's colour: FixedColor lightened by 8.
     TColor FilterRowColor() const;
     // The editor's keys (see the filter row's table) and Enter, which applies.
-    void InplaceEditKeyDown(TObject* Sender, WORD& Key, TShiftState Shift);
+    void InplaceEditKeyDown(TObject* Sender, WORD& Key, TShiftState Shift) override;
     void FilterEditKeyPress(TObject* Sender, wchar_t& Key);
+    // The editor's list: filled on request with the column's values and the fixed items; a chosen
+    // fixed item does its work in place of the normal acceptance; an accepted choice may apply.
     void FilterEditDropDown(TObject* Sender);
-    void FilterEditCloseUp(TObject* Sender);
+    void FilterEditListChoice(TObject* Sender, bool& Accept);
+    void FilterEditCloseUp(TObject* Sender, bool Accept);
+
+    // ---- Hosting the filter editor in place ----
+    bool InplaceEditCanModify(TObject* Sender) override;
+    bool InplaceEditWantsTab(TObject* Sender) override;
+    bool InplaceEditMouseDownInfo(TPoint& screenPos, LONG& messageTime) override;
 
     // ---- Properties ----
     TDBGridEhAllowedOperations AllowedOperations() const { return allowedOperations_; }
@@ -928,6 +937,9 @@ private:
     int filterCol_ = -1;
     bool filterEditing_ = false;
     bool hidingFilterEditor_ = false;  // the focus goes back to the grid on purpose
+    TPoint lastPressPos_;             // the last left-button press (screen) and its message time
+    LONG lastPressTime_ = 0;
+    bool pressed_ = false;
     int lastIndicatorRow_ = -1;
     int pressedTitleCol_ = -1;
     int mouseState_ = 0;

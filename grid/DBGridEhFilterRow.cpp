@@ -8,7 +8,17 @@
 
 // ---- The editor ------------------------------------------------------------------------------------
 
-TInplaceFilterEditEh::TInplaceFilterEditEh(TComponent* owner) : TComboBox(owner) {}
+TInplaceFilterEditEh::TInplaceFilterEditEh(TComponent* owner) : TCustomDBComboBoxEh(owner) {
+    // The cell gives the height; the editor is never a stop of the form's Tab order.
+    SetAutoSize(false);
+    SetTabStop(false);
+}
+
+void TInplaceFilterEditEh::CreateParams(TCreateParams& params) {
+    inherited::CreateParams(params);
+    params.ExStyle &= ~static_cast<DWORD>(WS_EX_CLIENTEDGE);
+    params.Style &= ~static_cast<DWORD>(WS_BORDER | WS_TABSTOP);
+}
 
 const char* TInplaceFilterEditEh::ItemText(TItemCode code) {
     switch (code) {
@@ -28,40 +38,13 @@ TInplaceFilterEditEh::TItemCode TInplaceFilterEditEh::ItemCode(int index) const 
     return static_cast<TItemCode>(reinterpret_cast<std::intptr_t>(Items()->Objects(index)));
 }
 
-void TInplaceFilterEditEh::CNKeyDown(TMessage& m) {
-    // The keys reach the combo box's own edit, not this control: they are seen here first.
-    if (!DroppedDown()) {
-        WORD key = static_cast<WORD>(m.WParam);
-        const TShiftState shift = KeyDataToShiftState(m.LParam);
-        if (key == VK_RETURN) {
-            wchar_t ch = L'\r';
-            if (OnKeyPress) OnKeyPress(this, ch);
-            key = ch == 0 ? 0 : key;
-        } else if (OnKeyDown) {
-            OnKeyDown(this, key, shift);
-        }
-        if (key == 0) {
-            m.Result = 1;
-            return;
-        }
-    }
-    inherited::CNKeyDown(m);
-}
+int TInplaceFilterEditEh::ListItemIndex() const { return PopupList() ? PopupList()->ItemIndex() : -1; }
 
-void TInplaceFilterEditEh::CNCommand(TMessage& m) {
-    switch (HIWORD(m.WParam)) {
-    case CBN_DROPDOWN:
-    case CBN_SELENDCANCEL: Accepted = false; break;
-    case CBN_SELENDOK: Accepted = true; break;
-    default: break;
-    }
-    inherited::CNCommand(m);
-}
+void TInplaceFilterEditEh::SetKeyAndDisplayText(const Variant& key, const String& text) { StoreValueAndText(key, text); }
 
 void TInplaceFilterEditEh::CMWantSpecialKey(TMessage& m) {
-    // Tab, the arrows and Enter belong to the filter row, never to the form's dialog keys.
-    if (m.WParam == VK_TAB || m.WParam == VK_RETURN || m.WParam == VK_LEFT || m.WParam == VK_RIGHT ||
-        m.WParam == VK_UP || m.WParam == VK_DOWN) {
+    // Enter applies the filter row; it never goes to the form's default button.
+    if (m.WParam == VK_RETURN) {
         m.Result = 1;
         return;
     }
@@ -70,13 +53,13 @@ void TInplaceFilterEditEh::CMWantSpecialKey(TMessage& m) {
 
 int TInplaceFilterEditEh::CaretStart() {
     DWORD start = 0, end = 0;
-    if (HandleAllocated()) SendMessageW(Handle(), CB_GETEDITSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    if (HandleAllocated()) SendMessageW(Handle(), EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
     return static_cast<int>(start);
 }
 
 int TInplaceFilterEditEh::CaretEnd() {
     DWORD start = 0, end = 0;
-    if (HandleAllocated()) SendMessageW(Handle(), CB_GETEDITSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    if (HandleAllocated()) SendMessageW(Handle(), EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
     return static_cast<int>(end);
 }
 
@@ -85,14 +68,10 @@ int TInplaceFilterEditEh::TextLength() {
 }
 
 void TInplaceFilterEditEh::SelectText(int start, int end) {
-    if (HandleAllocated()) SendMessageW(Handle(), CB_SETEDITSEL, 0, MAKELPARAM(start, end));
+    if (HandleAllocated()) SendMessageW(Handle(), EM_SETSEL, static_cast<WPARAM>(start), static_cast<LPARAM>(end));
 }
 
-bool TInplaceFilterEditEh::HasFocus() const {
-    if (!HandleAllocated()) return false;
-    HWND focus = GetFocus();
-    return focus && (focus == WindowHandle() || IsChild(WindowHandle(), focus));
-}
+bool TInplaceFilterEditEh::HasFocus() const { return HandleAllocated() && GetFocus() == WindowHandle(); }
 
 // ---- The grid's side ----------------------------------------------------------------------------------
 
@@ -119,7 +98,20 @@ bool TCustomDBGridEh::FilterCellEditable(int dataCol) {
 }
 
 TInplaceFilterEditEh* TCustomDBGridEh::MakeFilterEditor() {
-    return New<TInplaceFilterEditEh>(this);
+    auto* editor = New<TInplaceFilterEditEh>(this);
+    editor->SetInplaceEditHolder(this);
+    return editor;
+}
+
+bool TCustomDBGridEh::InplaceEditCanModify(TObject* Sender) { return Sender == filterEdit_ || CanEditModify(); }
+
+bool TCustomDBGridEh::InplaceEditWantsTab(TObject*) { return Options().Contains(dgTabs); }
+
+bool TCustomDBGridEh::InplaceEditMouseDownInfo(TPoint& screenPos, LONG& messageTime) {
+    if (!pressed_) return false;
+    screenPos = lastPressPos_;
+    messageTime = lastPressTime_;
+    return true;
 }
 
 bool TCustomDBGridEh::IsFilterEditorAllowed() {
@@ -137,29 +129,33 @@ void TCustomDBGridEh::ApplyFilterEditorText(int dataCol) {
 
 void TCustomDBGridEh::FillFilterEditorList(int dataCol) {
     filterEdit_->Items()->Clear();
-    filterEdit_->ListFilled = false;
-    filterEdit_->SetText(FilterCellText(dataCol));
-    // The list opens at the size it was last left in (100 pixels and 17 rows at first).
+    // The list is filled when it first opens: the column's values, then the fixed items.
+    filterEdit_->OnGetItemsList = Event<&TCustomDBGridEh::FilterEditDropDown>(this);
+    filterEdit_->OnClosingUp = Event<&TCustomDBGridEh::FilterEditListChoice>(this);
+    filterEdit_->OnCloseUp = Event<&TCustomDBGridEh::FilterEditCloseUp>(this);
+    filterEdit_->EditButton()->SetVisible(true);
+    filterEdit_->DropDownBox()->SetSizable(true);
     TDBGridColumnsEh* columns = Columns();
+    Variant key = Null();
     int width = 0, rows = 0;
     if (dataCol >= 0 && dataCol < columns->Count()) {
         const TSTColumnFilterEh* filter = columns->ColumnAt(dataCol)->STFilter();
+        if (filter->KeyBased()) key = filter->KeyValues();
         width = filter->DropDownListWidth;
         rows = filter->DropDownListRows;
     }
-    filterEdit_->SetDropDownCount(rows > 0 ? rows : 17);
-    filterEdit_->ListWidth = width > 0 ? width : 100;
-    if (HandleAllocated())
-        SendMessageW(filterEdit_->Handle(), CB_SETDROPPEDWIDTH, static_cast<WPARAM>(filterEdit_->ListWidth), 0);
+    filterEdit_->SetKeyAndDisplayText(key, FilterCellText(dataCol));
+    // The list opens at the size it was last left in (100 pixels and 17 rows at first).
+    filterEdit_->DropDownBox()->SetWidth(width > 0 ? width : 100);
+    filterEdit_->DropDownBox()->SetRows(rows > 0 ? rows : 17);
 }
 
 void TCustomDBGridEh::FilterEditDropDown(TObject*) {
-    if (!filterEdit_ || filterEdit_->ListFilled) return;
+    if (!filterEdit_) return;
     TDBGridColumnsEh* columns = Columns();
     if (filterCol_ < 0 || filterCol_ >= columns->Count()) return;
     TColumnEh* column = columns->ColumnAt(filterCol_);
     TSTColumnFilterEh* filter = column->STFilter();
-    const String text = filterEdit_->Text();
     TStrings* items = filterEdit_->Items();
     items->BeginUpdate();
     try {
@@ -194,33 +190,25 @@ void TCustomDBGridEh::FilterEditDropDown(TObject*) {
         throw;
     }
     items->EndUpdate();
-    filterEdit_->ListFilled = true;
-    filterEdit_->SetText(text);
-    if (filterEdit_->HandleAllocated())
-        SendMessageW(filterEdit_->Handle(), CB_SETDROPPEDWIDTH, static_cast<WPARAM>(filterEdit_->ListWidth), 0);
 }
 
-void TCustomDBGridEh::FilterEditCloseUp(TObject*) {
-    if (!filterEdit_ || filterCol_ < 0 || !filterEdit_->Visible() || !filterEdit_->Accepted) return;
-    filterEdit_->Accepted = false;
-    if (filterCol_ < Columns()->Count()) {
-        // The list's size is kept for its next opening.
-        TSTColumnFilterEh* filter = Columns()->ColumnAt(filterCol_)->STFilter();
-        filter->DropDownListRows = filterEdit_->DropDownCount();
-        if (filterEdit_->HandleAllocated()) {
-            const LRESULT width = SendMessageW(filterEdit_->Handle(), CB_GETDROPPEDWIDTH, 0, 0);
-            if (width > 0) filter->DropDownListWidth = static_cast<int>(width);
-        }
-    }
-    const int index = filterEdit_->ItemIndex();
+void TCustomDBGridEh::FilterEditListChoice(TObject*, bool& Accept) {
+    if (!filterEdit_ || filterCol_ < 0 || filterCol_ >= Columns()->Count() || !filterEdit_->Visible()) return;
+    // The list's size is kept for its next opening.
+    TSTColumnFilterEh* filter = Columns()->ColumnAt(filterCol_)->STFilter();
+    filter->DropDownListWidth = filterEdit_->DropDownBox()->Width();
+    filter->DropDownListRows = filterEdit_->DropDownBox()->Rows();
+    const int index = filterEdit_->ListItemIndex();
     const TInplaceFilterEditEh::TItemCode code = filterEdit_->ItemCode(index);
-    if (index < 0) return;
-    if (code != TInplaceFilterEditEh::icValue) {
-        RunFilterItem(code);
-        return;
-    }
-    filterEdit_->SetText(filterEdit_->Items()->Strings(index));
-    if (style_ && style_->FilterEditCloseUpApplyFilter()) ApplyFilter();
+    if (!Accept || index < 0 || code == TInplaceFilterEditEh::icValue) return;
+    // A fixed item does its work in place of taking its text.
+    Accept = false;
+    RunFilterItem(code);
+}
+
+void TCustomDBGridEh::FilterEditCloseUp(TObject*, bool Accept) {
+    if (Accept && filterEdit_ && filterEdit_->Visible() && style_ && style_->FilterEditCloseUpApplyFilter())
+        ApplyFilter();
 }
 
 void TCustomDBGridEh::RunFilterItem(TInplaceFilterEditEh::TItemCode code) {
@@ -231,13 +219,11 @@ void TCustomDBGridEh::RunFilterItem(TInplaceFilterEditEh::TItemCode code) {
     case Code::icEmpty:
     case Code::icNotEmpty:
     case Code::icAll:
-        filterEdit_->SetItemIndex(-1);
-        filterEdit_->SetText(code == Code::icEmpty ? "=Null" : code == Code::icNotEmpty ? "<>Null" : "");
+        filterEdit_->SetKeyAndDisplayText(Null(), code == Code::icEmpty ? "=Null" : code == Code::icNotEmpty ? "<>Null" : "");
         if (applyOnCloseUp) ApplyFilter();
         break;
     case Code::icClearFilter:
-        filterEdit_->SetItemIndex(-1);
-        filterEdit_->SetText(String());
+        filterEdit_->SetKeyAndDisplayText(Null(), String());
         StopFilterEditing();
         for (int i = 0; i < columns->Count(); ++i)
             if (!columns->ColumnAt(i)->FieldName().empty()) columns->ColumnAt(i)->STFilter()->Clear();
@@ -246,8 +232,7 @@ void TCustomDBGridEh::RunFilterItem(TInplaceFilterEditEh::TItemCode code) {
         break;
     case Code::icSortAscending:
     case Code::icSortDescending: {
-        filterEdit_->SetItemIndex(-1);
-        filterEdit_->SetText(FilterCellText(filterCol_));
+        filterEdit_->SetKeyAndDisplayText(Null(), FilterCellText(filterCol_));
         TColumnEh* sorted = columns->ColumnAt(filterCol_);
         for (int i = 0; i < columns->Count(); ++i) columns->ColumnAt(i)->Title()->SetSortMarker(smNoneEh);
         SortMarkedColumnList()->Clear();
@@ -270,10 +255,8 @@ void TCustomDBGridEh::StartFilterEditing(int dataCol) {
         filterEdit_->Font()->Assign(Font());
         filterEdit_->Font()->SetColor(clBlue);
         filterEdit_->SetColor(FilterRowColor());
+        filterEdit_->SetFlat(Flat());
         filterEdit_->OnKeyPress = Event<&TCustomDBGridEh::FilterEditKeyPress>(this);
-        filterEdit_->OnKeyDown = Event<&TCustomDBGridEh::InplaceEditKeyDown>(this);
-        filterEdit_->OnDropDown = Event<&TCustomDBGridEh::FilterEditDropDown>(this);
-        filterEdit_->OnCloseUp = Event<&TCustomDBGridEh::FilterEditCloseUp>(this);
     }
     if (filterEditing_ && filterCol_ >= 0 && filterCol_ != dataCol && filterEdit_->Visible()) {
         const int previous = filterCol_;
@@ -360,32 +343,26 @@ void TCustomDBGridEh::UpdateFilterEditor(bool reposition) {
     }
     if (reposition) {
         filterEdit_->SetBounds(0, 0, 0, 0);
+        filterEdit_->SetFocus();
         FillFilterEditorList(filterCol_);
-        filterEdit_->SetVisible(true);
-        if (CanFocus()) filterEdit_->SetFocus();
         filterEdit_->SelectText(0, -1);
     }
+    // Shown in place over the cell; it takes the focus when the grid has it.
     filterEdit_->SetBounds(cell.Left, cell.Top, std::max(0, cell.Width()), std::max(0, cell.Height()));
-    filterEdit_->SetVisible(true);
+    if (filterEdit_->HandleAllocated()) SendMessageW(filterEdit_->Handle(), EM_SCROLLCARET, 0, 0);
 }
 
 void TCustomDBGridEh::ForwardToFilterEditor(UINT msg, WPARAM wParam, LPARAM lParam, const TPoint* at) {
     if (!filterEdit_ || !filterEdit_->HandleAllocated() || !filterEdit_->Visible()) return;
-    HWND target = filterEdit_->Handle();
+    const HWND target = filterEdit_->Handle();
     if (at) {
-        // The part of the combo box under the point: its edit or its button.
-        POINT pt{at->X - filterEdit_->Left(), at->Y - filterEdit_->Top()};
-        HWND child = ChildWindowFromPointEx(target, pt, CWP_SKIPINVISIBLE);
-        if (child && child != target) {
-            MapWindowPoints(target, child, &pt, 1);
-            target = child;
-        }
-        lParam = MAKELPARAM(pt.x, pt.y);
-        SendMessageW(target, msg, wParam, lParam);
+        // The press lands on the editor's text or its button at the same screen point.
+        POINT pt{at->X, at->Y};
+        MapWindowPoints(Handle(), target, &pt, 1);
+        SendMessageW(target, msg, wParam, MAKELPARAM(pt.x, pt.y));
         return;
     }
-    HWND edit = GetWindow(target, GW_CHILD);
-    PostMessageW(edit ? edit : target, msg, wParam, lParam);
+    PostMessageW(target, msg, wParam, lParam);
 }
 
 void TCustomDBGridEh::FilterEditKeyPress(TObject*, wchar_t& Key) {
@@ -412,8 +389,8 @@ void TCustomDBGridEh::MoveToFilterCell(int direction, bool fromEdge) {
     }
 }
 
-void TCustomDBGridEh::InplaceEditKeyDown(TObject*, WORD& Key, TShiftState Shift) {
-    if (!filterEdit_ || filterEdit_->DroppedDown()) return;
+void TCustomDBGridEh::InplaceEditKeyDown(TObject* Sender, WORD& Key, TShiftState Shift) {
+    if (!filterEdit_ || Sender != filterEdit_ || filterEdit_->ListVisible()) return;
     const bool ctrl = Shift.Contains(ssCtrl);
     const bool plain = !ctrl && !Shift.Contains(ssShift) && !Shift.Contains(ssAlt);
     const int length = filterEdit_->TextLength();

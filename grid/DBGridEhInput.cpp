@@ -56,6 +56,16 @@ void TCustomDBGridEh::Dispatch(TMessage& m) {
     case WM_GETDLGCODE: return WMGetDlgCode(m);
     case WM_CANCELMODE: return WMCancelMode(m);
     case WM_SETCURSOR: return WMSetCursor(m);
+    case WM_LBUTTONDOWN:
+        TCustomGrid::Dispatch(m);
+        // Kept after the press is handled: a press on the filter editor right after it is a
+        // double click (the press the grid hands on to the editor is not).
+        if (HandleAllocated()) {
+            lastPressTime_ = GetMessageTime();
+            lastPressPos_ = ClientToScreen(Point(LParamX(m.LParam), LParamY(m.LParam)));
+            pressed_ = true;
+        }
+        return;
     case WM_LBUTTONDBLCLK:
         dblClickPoint_ = Point(static_cast<short>(LOWORD(m.LParam)), static_cast<short>(HIWORD(m.LParam)));
         return TCustomGrid::Dispatch(m);

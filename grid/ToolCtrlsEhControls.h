@@ -269,11 +269,22 @@ protected:
 
 // ---- Calendar -------------------------------------------------------------------------------------
 
-// What the calendar's owner offers: closing the drop-down, accepting its value or not.
+// What the owner of a drop-down or the host of an in-place editor offers: closing the drop-down
+// (accepting its value or not), the editor's keys before it handles them (a key set to 0 goes no
+// further), every message of the editor first (true: handled, Result set), whether the editor may
+// change its cell, whether it takes Tab, and the host's last left-button press (screen point and
+// message time) so that a press on the editor right after it counts as a double click.
 class IInplaceEditHolderEh {
 public:
     virtual ~IInplaceEditHolderEh() = default;
-    virtual void CloseUp(bool accept) = 0;
+    virtual void CloseUp(bool accept) {}
+    virtual void InplaceEditKeyDown(TObject* Sender, WORD& Key, TShiftState Shift) {}
+    virtual void InplaceEditKeyPress(TObject* Sender, wchar_t& Key) {}
+    virtual void InplaceEditKeyUp(TObject* Sender, WORD& Key, TShiftState Shift) {}
+    virtual bool InplaceEditWndProc(TObject* Sender, TMessage& message) { return false; }
+    virtual bool InplaceEditCanModify(TObject* Sender) { return true; }
+    virtual bool InplaceEditWantsTab(TObject* Sender) { return false; }
+    virtual bool InplaceEditMouseDownInfo(TPoint& screenPos, LONG& messageTime) { return false; }
 };
 
 class TPopupMonthCalendarEh : public TWinControl {

@@ -26,6 +26,61 @@ public:
     std::vector<TPoint> shown;
 };
 
+// A host for an edit in place: it sees the edit's keys first (taking the ones it is told to), says
+// whether the cell may change and counts the cancel-mode notices the edit sends it.
+class TTestInplaceHolder : public TCustomControl, public IInplaceEditHolderEh {
+    VESTREL_CLASS(TTestInplaceHolder, TCustomControl)
+public:
+    explicit TTestInplaceHolder(TComponent* owner) : TCustomControl(owner) { SetTabStop(true); }
+    void InplaceEditKeyDown(TObject*, WORD& key, TShiftState) override { Take("down", key, takeDown); }
+    void InplaceEditKeyPress(TObject*, wchar_t& key) override {
+        seen.push_back("press " + std::to_string(static_cast<int>(key)));
+        if (key == takePress) key = 0;
+    }
+    void InplaceEditKeyUp(TObject*, WORD& key, TShiftState) override { Take("up", key, takeUp); }
+    bool InplaceEditCanModify(TObject*) override { return canModify; }
+    bool InplaceEditWndProc(TObject*, TMessage& m) override {
+        if (m.Msg != swallow) return false;
+        ++swallowed;
+        m.Result = 0;
+        return true;
+    }
+    bool InplaceEditMouseDownInfo(TPoint& pos, LONG& time) override {
+        pos = pressPos;
+        time = pressTime;
+        return hasPress;
+    }
+
+    std::vector<String> seen;
+    UINT swallow = 0;  // a message the holder handles itself
+    int swallowed = 0;
+    bool hasPress = false;  // the holder's last press
+    TPoint pressPos;
+    LONG pressTime = 0;
+    WORD takeDown = 0;
+    wchar_t takePress = 0;
+    WORD takeUp = 0;
+    bool canModify = true;
+    std::vector<TObject*> cancelModeSenders;
+
+protected:
+    void CMCancelMode(TMessage& m) override { cancelModeSenders.push_back(reinterpret_cast<TObject*>(m.LParam)); }
+
+private:
+    void Take(const char* what, WORD& key, WORD taken) {
+        seen.push_back(String(what) + " " + std::to_string(key));
+        if (key == taken) key = 0;
+    }
+};
+
+// What the edit's own key events see.
+struct TKeyEventLog {
+    std::vector<String> seen;
+    void Down(TObject*, WORD& key, TShiftState) { seen.push_back("down " + std::to_string(key)); }
+    void Press(TObject*, wchar_t& key) { seen.push_back("press " + std::to_string(static_cast<int>(key))); }
+    void Up(TObject*, WORD& key, TShiftState) { seen.push_back("up " + std::to_string(key)); }
+};
+
 class DataAwareControls : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -1012,4 +1067,195 @@ TEST_F(DataAwareControls, TheButtonsShowActiveWithTheBorder) {
     EXPECT_TRUE(main->Active());
     box->Perform(CM_MOUSELEAVE, 0, 0);
     EXPECT_FALSE(main->Active());
+}
+
+// ---- Hosted in place ----
+
+class InplaceHosting : public DataAwareControls {
+protected:
+    void SetUp() override {
+        DataAwareControls::SetUp();
+        holder = New<TTestInplaceHolder>(form_.get());
+        holder->SetParent(form_.get());
+        holder->SetBounds(150, 40, 220, 120);
+        hosted = New<TDBEditEh>(form_.get());
+        hosted->SetVisible(false);
+        hosted->SetParent(holder);
+        hosted->SetInplaceEditHolder(holder);
+        hosted->SetValue(Variant("abc"));
+        DrainMessages();
+    }
+    bool WindowShown() { return hosted->HandleAllocated() && IsWindowVisible(hosted->Handle()); }
+    TRect WindowBounds() {
+        RECT r{};
+        GetWindowRect(hosted->Handle(), &r);
+        MapWindowPoints(nullptr, holder->Handle(), reinterpret_cast<POINT*>(&r), 2);
+        return TRect{r.left, r.top, r.right, r.bottom};
+    }
+
+    TTestInplaceHolder* holder = nullptr;
+    TDBEditEh* hosted = nullptr;
+};
+
+TEST_F(InplaceHosting, AHolderMustOfferTheHolderInterface) {
+    TDBEditEh* free = Make<TDBEditEh>(150, 10);
+    try {
+        free->SetInplaceEditHolder(other);  // a plain edit
+        ADD_FAILURE() << "no exception";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message, "InplaceEditHolder have to support IInplaceEditHolderEh interface");
+    }
+    EXPECT_EQ(free->InplaceEditHolder(), nullptr);
+    EXPECT_FALSE(free->InplaceMode());
+    // A holder that offers it puts the edit in place; freeing the holder ends that.
+    auto* second = New<TTestInplaceHolder>(form_.get());
+    free->SetInplaceEditHolder(second);
+    EXPECT_TRUE(free->InplaceMode());
+    second->Free();
+    EXPECT_EQ(free->InplaceEditHolder(), nullptr);
+    EXPECT_FALSE(free->InplaceMode());
+}
+
+TEST_F(InplaceHosting, TheHolderSeesTheKeysFirstAndMayTakeThem) {
+    hosted->ShowInplace(TRect{5, 5, 125, 26});
+    TKeyEventLog log;
+    hosted->OnKeyDown = Event<&TKeyEventLog::Down>(&log);
+    hosted->OnKeyPress = Event<&TKeyEventLog::Press>(&log);
+    hosted->OnKeyUp = Event<&TKeyEventLog::Up>(&log);
+    struct Row {
+        const char* name;
+        UINT msg;
+        WPARAM key;
+        bool taken;
+        const char* text;  // the text afterwards (the caret at the start, nothing selected)
+    } rows[] = {
+        {"key-down taken", WM_KEYDOWN, VK_DELETE, true, "abc"},
+        {"key-down passed", WM_KEYDOWN, VK_DELETE, false, "bc"},
+        {"key-press taken", WM_CHAR, 'x', true, "abc"},
+        {"key-press passed", WM_CHAR, 'x', false, "xabc"},
+        {"key-up taken", WM_KEYUP, 'X', true, "abc"},
+        {"key-up passed", WM_KEYUP, 'X', false, "abc"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        hosted->SetValue(Variant("abc"));
+        SendMessageW(hosted->Handle(), EM_SETSEL, 0, 0);
+        holder->seen.clear();
+        log.seen.clear();
+        holder->takeDown = row.msg == WM_KEYDOWN && row.taken ? static_cast<WORD>(row.key) : 0;
+        holder->takePress = row.msg == WM_CHAR && row.taken ? static_cast<wchar_t>(row.key) : 0;
+        holder->takeUp = row.msg == WM_KEYUP && row.taken ? static_cast<WORD>(row.key) : 0;
+        SendMessageW(hosted->Handle(), row.msg, row.key, 1);
+        const String kind = row.msg == WM_KEYDOWN ? "down" : row.msg == WM_CHAR ? "press" : "up";
+        const String seen = kind + " " + std::to_string(row.key);
+        EXPECT_EQ(holder->seen, std::vector<String>{seen});
+        EXPECT_EQ(log.seen, row.taken ? std::vector<String>{} : std::vector<String>{seen});
+        EXPECT_EQ(hosted->Text(), row.text);
+    }
+}
+
+TEST_F(InplaceHosting, ACellTheHolderRefusesKeepsItsText) {
+    hosted->ShowInplace(TRect{5, 5, 125, 26});
+    holder->canModify = false;
+    SendMessageW(hosted->Handle(), EM_SETSEL, 0, 0);
+    SendMessageW(hosted->Handle(), WM_CHAR, 'x', 1);
+    SendMessageW(hosted->Handle(), WM_KEYDOWN, VK_DELETE, 1);
+    SendMessageW(hosted->Handle(), WM_PASTE, 0, 0);
+    EXPECT_EQ(hosted->Text(), "abc");
+    EXPECT_TRUE(hosted->WindowReadOnly());
+    // Asked again once the holder agrees.
+    holder->canModify = true;
+    SendMessageW(hosted->Handle(), WM_CHAR, 'x', 1);
+    EXPECT_EQ(hosted->Text(), "xabc");
+    EXPECT_FALSE(hosted->WindowReadOnly());
+}
+
+TEST_F(InplaceHosting, ShownAndHiddenInPlaceWithTheFocus) {
+    holder->SetFocus();
+    DrainMessages();
+    ASSERT_EQ(GetFocus(), holder->Handle());
+    const TRect cell{5, 5, 125, 26};
+    hosted->ShowInplace(cell);
+    EXPECT_TRUE(WindowShown());
+    EXPECT_TRUE(hosted->Visible());
+    EXPECT_EQ(WindowBounds(), cell);
+    EXPECT_EQ(GetFocus(), hosted->Handle());  // the holder had it
+    EXPECT_EQ(holder->cancelModeSenders, std::vector<TObject*>{hosted});
+
+    hosted->HideInplace();
+    EXPECT_FALSE(WindowShown());
+    EXPECT_FALSE(hosted->Visible());
+    EXPECT_EQ(GetFocus(), holder->Handle());  // back to the holder
+    hosted->SetFocus();  // a hidden editor does not take it
+    EXPECT_EQ(GetFocus(), holder->Handle());
+
+    // Shown again where it was: the window is repainted.
+    DrainMessages();
+    hosted->ShowInplace(cell);
+    EXPECT_TRUE(GetUpdateRect(hosted->Handle(), nullptr, FALSE));
+
+    // The focus elsewhere stays there; bounds and Visible go through the in-place showing and hiding.
+    Focus(other);
+    const TRect moved{30, 40, 180, 61};
+    hosted->SetBounds(moved.Left, moved.Top, moved.Width(), moved.Height());
+    EXPECT_TRUE(WindowShown());
+    EXPECT_EQ(WindowBounds(), moved);
+    EXPECT_EQ(hosted->Height(), moved.Height());  // no fixed height in place
+    EXPECT_EQ(GetFocus(), other->Handle());
+    hosted->SetFocus();
+    EXPECT_EQ(GetFocus(), hosted->Handle());
+    hosted->SetVisible(false);
+    EXPECT_FALSE(WindowShown());
+    EXPECT_EQ(GetFocus(), holder->Handle());
+
+    // An empty rectangle hides.
+    hosted->ShowInplace(cell);
+    ASSERT_TRUE(WindowShown());
+    hosted->ShowInplace(TRect{10, 10, 10, 30});
+    EXPECT_FALSE(WindowShown());
+    EXPECT_FALSE(hosted->Visible());
+
+    // Outside in-place mode hiding clears Visible.
+    TDBEditEh* free = Make<TDBEditEh>(150, 10);
+    ASSERT_TRUE(free->Visible());
+    free->HideInplace();
+    EXPECT_FALSE(free->Visible());
+    EXPECT_FALSE(IsWindowVisible(free->Handle()));
+}
+
+TEST_F(InplaceHosting, TheHolderSeesEveryMessageFirst) {
+    hosted->ShowInplace(TRect{5, 5, 125, 26});
+    holder->swallow = WM_CHAR;
+    SendMessageW(hosted->Handle(), EM_SETSEL, 0, 0);
+    SendMessageW(hosted->Handle(), WM_CHAR, 'x', 1);
+    EXPECT_EQ(holder->swallowed, 1);
+    EXPECT_TRUE(holder->seen.empty());  // not even the key preview
+    EXPECT_EQ(hosted->Text(), "abc");
+    holder->swallow = 0;
+
+    // A press right after the holder's own, at the same point, is a double click.
+    int doubleClicks = 0;
+    struct Counter {
+        int* n;
+        void Notice(TObject*) { ++*n; }
+    } counter{&doubleClicks};
+    hosted->OnDblClick = Event<&Counter::Notice>(&counter);
+    const LPARAM at = MAKELPARAM(10, 8);
+    auto press = [&] {
+        PostMessageW(hosted->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, at);
+        DrainMessages();
+        SendMessageW(hosted->Handle(), WM_LBUTTONUP, 0, at);
+    };
+    holder->hasPress = true;
+    holder->pressPos = hosted->ClientToScreen(TPoint{10, 8});
+    holder->pressTime = static_cast<LONG>(GetTickCount());
+    press();
+    EXPECT_EQ(doubleClicks, 1);
+    // Long before, or far away: a plain press.
+    holder->pressTime = static_cast<LONG>(GetTickCount() - 10 * GetDoubleClickTime());
+    press();
+    holder->pressTime = static_cast<LONG>(GetTickCount());
+    holder->pressPos = hosted->ClientToScreen(TPoint{100, 8});
+    press();
+    EXPECT_EQ(doubleClicks, 1);
 }

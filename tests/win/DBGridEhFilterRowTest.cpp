@@ -29,11 +29,8 @@ protected:
     TColumnEh* column(int i) { return g.grid->Columns()->ColumnAt(i); }
     TColumnEh* amount() { return column(3); }
     TInplaceFilterEditEh* editor() { return g.grid->FilterEditor(); }
-    // The window that has the keyboard in the editor (its edit part).
-    HWND editWindow() {
-        HWND child = GetWindow(editor()->Handle(), GW_CHILD);
-        return child ? child : editor()->Handle();
-    }
+    // The window that has the keyboard in the editor.
+    HWND editWindow() { return editor()->Handle(); }
     // Runs the queued messages through the application's key handling.
     void Pump() {
         for (int i = 0; i < 20; ++i) Application->ProcessMessages();
@@ -56,13 +53,19 @@ protected:
         g.grid->Perform(WM_KEYDOWN, key, 1);
         SetModifiers(false, false);
     }
-    // A person picks entry `text` of the open list: the list closes with it accepted.
-    void Choose(const String& text) {
-        editor()->SetItemIndex(editor()->Items()->IndexOf(text));
-        for (WORD code : {CBN_SELENDOK, CBN_CLOSEUP})
-            SendMessageW(g.grid->Handle(), WM_COMMAND, MAKEWPARAM(0, code), reinterpret_cast<LPARAM>(editor()->Handle()));
+    // The list opens (filled when empty) and entry `text` is highlighted.
+    void Highlight(const String& text) {
+        if (!editor()->ListVisible()) editor()->DropDown();
+        ASSERT_TRUE(editor()->ListVisible());
+        editor()->PopupList()->SetItemIndex(editor()->Items()->IndexOf(text));
     }
-    int DroppedWidth() { return static_cast<int>(SendMessageW(editor()->Handle(), CB_GETDROPPEDWIDTH, 0, 0)); }
+    // A person picks entry `text` of the list: the list closes with it accepted.
+    void Choose(const String& text) {
+        Highlight(text);
+        editor()->CloseUp(true);
+    }
+    int DroppedWidth() { return editor()->DropDownBox()->Width(); }
+    int DropDownRows() { return editor()->DropDownBox()->Rows(); }
     int Rows() { return g.query->RecordCount(); }
     String Sum() { return g.grid->GetFooterValueText(0, amount()); }
 
@@ -205,10 +208,10 @@ TEST_F(DBGridEhFilterRowTest, FixedItemsOfTheDropDown) {
     choose("(Empty)");
     EXPECT_EQ(editor()->Text(), "=Null");
     // A list closed without a choice changes nothing.
-    editor()->SetItemIndex(items->IndexOf("(Clear filter)"));
-    for (WORD code : {CBN_SELENDCANCEL, CBN_CLOSEUP})
-        SendMessageW(g.grid->Handle(), WM_COMMAND, MAKEWPARAM(0, code), reinterpret_cast<LPARAM>(editor()->Handle()));
+    Highlight("(Clear filter)");
+    editor()->CloseUp(false);
     EXPECT_TRUE(g.grid->FilterEditing());
+    EXPECT_EQ(editor()->Text(), "=Null");
     choose("Cairo");
     EXPECT_EQ(editor()->Text(), "Cairo");
     Press(VK_RETURN);
@@ -296,7 +299,7 @@ TEST_F(DBGridEhFilterRowTest, ListBasedFilterOffersItsListAndKeepsTheRecordsOfTh
     const std::vector<String> expected = {"P12", "P3", "P6", "P9", "(Empty)", "(Not empty)", "(All)", "(Clear filter)"};
     ASSERT_EQ(editor()->Items()->Count(), static_cast<int>(expected.size()));
     for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(editor()->Items()->Strings(static_cast<int>(i)), expected[i]);
-    SendMessageW(editor()->Handle(), CB_SHOWDROPDOWN, FALSE, 0);
+    editor()->CloseUp(false);
     ReleaseCapture();
     Pump();
 
@@ -320,7 +323,7 @@ TEST_F(DBGridEhFilterRowTest, ListBasedFilterOffersItsListAndKeepsTheRecordsOfTh
 TEST_F(DBGridEhFilterRowTest, TheListOpensAtItsRememberedSize) {
     TSTColumnFilterEh* city = column(2)->STFilter();
     g.grid->StartFilterEditing(2);
-    EXPECT_EQ(editor()->DropDownCount(), 17);  // nothing remembered yet: 17 rows, 100 pixels
+    EXPECT_EQ(DropDownRows(), 17);  // nothing remembered yet: 17 rows, 100 pixels
     EXPECT_EQ(DroppedWidth(), 100);
 
     city->DropDownListWidth = 160;
@@ -328,24 +331,25 @@ TEST_F(DBGridEhFilterRowTest, TheListOpensAtItsRememberedSize) {
     g.grid->StartFilterEditing(3);
     EXPECT_EQ(DroppedWidth(), 100);
     g.grid->StartFilterEditing(2);
-    EXPECT_EQ(editor()->DropDownCount(), 5);
+    EXPECT_EQ(DropDownRows(), 5);
     EXPECT_EQ(DroppedWidth(), 160);
-    // The open list has that width (at least the cell's).
-    SendMessageW(editor()->Handle(), CB_SHOWDROPDOWN, TRUE, 0);
-    COMBOBOXINFO info{};
-    info.cbSize = sizeof(info);
-    ASSERT_TRUE(GetComboBoxInfo(editor()->Handle(), &info));
+    // The open list has that width (at least the cell's) and those rows.
+    editor()->DropDown();
+    ASSERT_TRUE(editor()->ListVisible());
     RECT listRect{};
-    GetWindowRect(info.hwndList, &listRect);
+    GetWindowRect(editor()->PopupList()->Handle(), &listRect);
     EXPECT_GE(listRect.right - listRect.left, 160);
     EXPECT_LE(listRect.right - listRect.left, std::max(160, editor()->Width()));
-    SendMessageW(editor()->Handle(), CB_SHOWDROPDOWN, FALSE, 0);
+    EXPECT_EQ(editor()->PopupList()->Rows(), 5);
+    editor()->CloseUp(false);
     Pump();
 
     // The size the list had when an entry was chosen is kept for its next opening.
-    g.grid->FilterEditDropDown(editor());
-    SendMessageW(editor()->Handle(), CB_SETDROPPEDWIDTH, 220, 0);
-    Choose("Cairo");
+    Highlight("Cairo");
+    TPopupListboxEh* list = editor()->PopupList();
+    list->SetBounds(list->Left(), list->Top(), 220, list->Height());  // as its size grip does
+    editor()->CloseUp(true);
+    EXPECT_EQ(editor()->Text(), "Cairo");
     EXPECT_EQ(city->DropDownListWidth, 220);
     EXPECT_EQ(city->DropDownListRows, 5);
     g.grid->StartFilterEditing(3);
@@ -374,6 +378,68 @@ TEST_F(DBGridEhFilterRowTest, CharactersTypedOnTheGridGoToTheFilterEditor) {
     // Leaving stores the typed text without applying it.
     EXPECT_EQ(column(2)->STFilter()->ExpressionText(), "Ca");
     EXPECT_EQ(Rows(), 12);
+}
+
+TEST_F(DBGridEhFilterRowTest, TheListIsChosenByKeyboardAndMouse) {
+    g.grid->StartFilterEditing(2);
+    EXPECT_EQ(editor()->InplaceEditHolder(), g.grid);
+    EXPECT_EQ(editor()->Owner(), g.grid);
+
+    // F4 opens the list with the column's values and the fixed items; the arrows move in the list
+    // (not between filter cells); Enter takes the entry without applying, the next Enter applies.
+    Press(VK_F4);
+    ASSERT_TRUE(editor()->ListVisible());
+    EXPECT_EQ(editor()->PopupList()->Items()->Count(), 8);  // four cities, four fixed items
+    Press(VK_DOWN);
+    Press(VK_DOWN);
+    EXPECT_TRUE(editor()->ListVisible());
+    EXPECT_TRUE(g.grid->FilterEditing());
+    Press(VK_RETURN);
+    EXPECT_FALSE(editor()->ListVisible());
+    EXPECT_EQ(editor()->Text(), "Berlin");
+    EXPECT_EQ(Rows(), 12);
+    Press(VK_RETURN);
+    EXPECT_EQ(column(2)->STFilter()->ExpressionText(), "Berlin");
+    EXPECT_EQ(Rows(), 3);
+
+    // A fixed item chosen by keyboard does its work in place of its text.
+    Press(VK_F4);
+    ASSERT_TRUE(editor()->ListVisible());
+    Press(VK_END, false, /*ctrl=*/true);  // "(Clear filter)", the last one
+    Press(VK_UP);
+    Press(VK_UP);
+    EXPECT_EQ(editor()->PopupList()->ItemIndex(), editor()->Items()->IndexOf("(Not empty)"));
+    Press(VK_RETURN);
+    EXPECT_EQ(editor()->Text(), "<>Null");
+    EXPECT_EQ(Rows(), 3);  // not applied on closing
+    Press(VK_RETURN);
+    EXPECT_EQ(Rows(), 12);
+
+    // The mouse: a press on another filter cell's right end moves the editor there and goes on
+    // to its button, which opens the list; a click on an entry takes it.
+    const int gridCol = g.grid->DataColToGridCol(3);
+    const TRect cell = g.grid->CellRect(gridCol, 1);
+    g.grid->Perform(WM_LBUTTONDOWN, MK_LBUTTON, PointToLParam(cell.Right - 8, (cell.Top + cell.Bottom) / 2));
+    ASSERT_EQ(g.grid->FilterCol(), 3);
+    ASSERT_TRUE(editor()->ListVisible());
+    TEditButtonControlEh* button = editor()->ButtonControls().at(0);
+    SendMessageW(editor()->Handle(), WM_LBUTTONUP, 0,
+                 MAKELPARAM(button->Left() + button->Width() / 2, button->Top() + button->Height() / 2));
+    EXPECT_TRUE(editor()->ListVisible());  // the click that opened it keeps it open
+    TPopupListboxEh* list = editor()->PopupList();
+    const int empty = editor()->Items()->IndexOf("(Empty)");
+    ASSERT_GE(empty, 0);
+    RECT r{};
+    SendMessageW(list->Handle(), LB_GETITEMRECT, static_cast<WPARAM>(empty), reinterpret_cast<LPARAM>(&r));
+    const LPARAM at = MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    SendMessageW(list->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, at);
+    SendMessageW(list->Handle(), WM_LBUTTONUP, 0, at);
+    EXPECT_FALSE(editor()->ListVisible());
+    EXPECT_EQ(editor()->Text(), "=Null");
+    Press(VK_RETURN);
+    EXPECT_EQ(amount()->STFilter()->ExpressionText(), "=Null");
+    EXPECT_EQ(Rows(), 0);
+    EXPECT_TRUE(messages.empty());
 }
 
 TEST(DBGridEhFilterRow, RowColourIsTheFixedColourLightenedByAnEighth) {
