@@ -1,8 +1,6 @@
 // The workbook import's mapping dialog: a grid of the targets of T_Import, whose second column
-// names the workbook header each one reads (a pick list of the headers), and the import itself.
-//
-// Not yet: the grid's pick list drops down once the grid's in-place pick-list editor exists; until
-// then a header is typed into the cell (the list is filled all the same).
+// names the workbook header each one reads (a pick list of the headers, dropped down by the cell
+// editor), and the import itself.
 #pragma once
 
 #include "ADODB.h"

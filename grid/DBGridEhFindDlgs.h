@@ -1,7 +1,6 @@
 // The grid's "Find text" search: the text matched against the cells of a list of columns, record
-// by record, forwards or backwards from the current record.
-//
-// Not yet: the dialog form itself (the grid's Ctrl+F opens nothing until it exists).
+// by record, forwards or backwards from the current record. The dialog form is in
+// DBGridEhFindDlgsForm.h.
 #pragma once
 
 #include "DB.h"

@@ -13,8 +13,8 @@
 //
 // The pop-ups are WS_POPUP windows owned by the window given as their ParentWindow (the edit's
 // form): their owner reflects WM_DRAWITEM to them.
-// Not yet: themed faces (visual styles are off), image lists in the list box (the class library has
-// no image list yet), TMRUListboxEh's own scroll-bar child (it uses the list box's bar).
+// Not yet: themed faces (visual styles are off), TMRUListboxEh's own scroll-bar child (it uses the
+// list box's bar).
 #pragma once
 
 #include "Buttons.h"

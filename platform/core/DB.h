@@ -14,7 +14,7 @@
 // Filtering: a record filter (TRecordFilter) set on the data set keeps the rows it accepts in view
 // while Filtered is on; the Filter text is stored only.
 //
-// Not yet: lookup fields (their properties are stored only), key-set state dsSetKey.
+// Not yet: key-set state dsSetKey.
 #pragma once
 
 #include "Component.h"
