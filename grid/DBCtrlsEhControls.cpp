@@ -1468,6 +1468,11 @@ TCustomDBCheckBoxEh::~TCustomDBCheckBoxEh() {
     link_->SetLinkDataSource(nullptr);
 }
 
+void TCustomDBCheckBoxEh::Loaded() {
+    TCustomCheckBox::Loaded();
+    announcedState_ = State();  // set without a notice while loading
+}
+
 void TCustomDBCheckBoxEh::SetDataSource(TDataSource* value) {
     link_->SetLinkDataSource(value);
     DataChanged(nullptr);
@@ -1489,30 +1494,47 @@ void TCustomDBCheckBoxEh::SetValueUnchecked(const String& value) {
 }
 
 void TCustomDBCheckBoxEh::DataChanged(TObject*) {
-    const TCheckBoxState state = link_->DataIndependent()
-                                     ? CheckBoxStateOfValue(link_->DataIndependentValue())
-                                     : CheckBoxStateOfField(link_->Field(), valueChecked_, valueUnchecked_);
-    quiet_ = true;
-    try {
-        TCustomCheckBox::SetState(state);
-    } catch (...) {
-        quiet_ = false;
-        throw;
-    }
-    quiet_ = false;
+    InternalSetState(link_->DataIndependent()
+                         ? CheckBoxStateOfValue(link_->DataIndependentValue())
+                         : CheckBoxStateOfField(link_->Field(), valueChecked_, valueUnchecked_));
 }
+
+void TCustomDBCheckBoxEh::InternalSetState(TCheckBoxState value) { TCustomCheckBox::SetState(value); }
 
 void TCustomDBCheckBoxEh::SetState(TCheckBoxState value) {
-    link_->WriteFromCode([&] { TCustomCheckBox::SetState(value); }, posting_);
+    link_->WriteFromCode([&] { InternalSetState(value); }, posting_);
 }
 
+void TCustomDBCheckBoxEh::Click() {
+    if (State() != announcedState_) {
+        // The state writer announces a change: the event only.
+        announcedState_ = State();
+        if (!clicksDisabled_) TCustomCheckBox::Click();
+        return;
+    }
+    const TCheckBoxState before = State();
+    Toggle();
+    if (State() != before && Parent()) Parent()->Perform(CM_CHANGED, 0, reinterpret_cast<LPARAM>(this));
+}
+
+bool TCustomDBCheckBoxEh::ExecuteAction(TBasicAction* action) {
+    // The button itself carries out no action.
+    return link_->ExecuteAction(action);
+}
+
+bool TCustomDBCheckBoxEh::UpdateAction(TBasicAction* action) { return link_->UpdateAction(action); }
+
 void TCustomDBCheckBoxEh::UpdateData(TObject*) {
+    bool handled = false;
     posting_ = true;
     try {
-        if (link_->DataIndependent())
-            link_->SetValue(CheckBoxStateValue(State()));
-        else
-            PostCheckBoxState(link_->Field(), State(), valueChecked_, valueUnchecked_);
+        if (OnUpdateData) OnUpdateData(this, handled);
+        if (!handled) {
+            if (link_->DataIndependent())
+                link_->SetValue(CheckBoxStateValue(State()));
+            else
+                PostCheckBoxState(link_->Field(), State(), valueChecked_, valueUnchecked_);
+        }
     } catch (...) {
         posting_ = false;
         throw;
@@ -1522,16 +1544,33 @@ void TCustomDBCheckBoxEh::UpdateData(TObject*) {
 
 void TCustomDBCheckBoxEh::Toggle() {
     if (readOnly_ || !link_->Edit()) return;
-    TCustomCheckBox::SetState(NextCheckBoxState(State(), AllowGrayed()));
+    InternalSetState(NextCheckBoxState(State(), AllowGrayed()));
     link_->SetModified();
 }
 
 void TCustomDBCheckBoxEh::KeyPress(wchar_t& key) {
     TCustomCheckBox::KeyPress(key);
-    if (key == 27 && link_->Modified()) {
-        link_->Reset();
-        key = 0;
+    switch (key) {
+    case L' ':
+    case 8:
+        if (!readOnly_) link_->Edit();
+        break;
+    case 27:
+        if (link_->Modified()) {
+            link_->Reset();
+            key = 0;
+        }
+        break;
+    default: break;
     }
+}
+
+void TCustomDBCheckBoxEh::CMWantSpecialKey(TMessage& m) {
+    // Esc takes a change back instead of reaching the dialog.
+    if (m.WParam == VK_ESCAPE && link_->Modified())
+        m.Result = 1;
+    else
+        TCustomCheckBox::CMWantSpecialKey(m);
 }
 
 void TCustomDBCheckBoxEh::DoExit() {
@@ -1545,6 +1584,19 @@ void TCustomDBCheckBoxEh::DoExit() {
         SetFocus();
         throw;
     }
+}
+
+bool TCustomDBCheckBoxEh::TakeFocusForPress() {
+    if (!HandleAllocated() || Focused() || !CanFocus()) return true;
+    clicksDisabled_ = true;
+    try {
+        SetFocus();
+    } catch (...) {
+        clicksDisabled_ = false;
+        throw;
+    }
+    clicksDisabled_ = false;
+    return Focused();
 }
 
 // ---- Painting ----
@@ -1575,6 +1627,14 @@ void TCustomDBCheckBoxEh::CreateParams(TCreateParams& params) {
 
 void TCustomDBCheckBoxEh::Dispatch(TMessage& m) {
     switch (m.Msg) {
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+        if (!TakeFocusForPress()) {
+            m.Result = 0;
+            return;
+        }
+        TCustomCheckBox::Dispatch(m);
+        return;
     case CN_DRAWITEM:
         if (const auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(m.LParam)) {
             TCanvas canvas;
@@ -1787,5 +1847,6 @@ void RegisterDBCtrlsEhClasses() {
         .Enum("State", &TCustomDBCheckBoxEh::State, &TCustomDBCheckBoxEh::SetState,
               {"cbUnchecked", "cbChecked", "cbGrayed"})
         .Str("ValueChecked", &TCustomDBCheckBoxEh::ValueChecked, &TCustomDBCheckBoxEh::SetValueChecked)
-        .Str("ValueUnchecked", &TCustomDBCheckBoxEh::ValueUnchecked, &TCustomDBCheckBoxEh::SetValueUnchecked);
+        .Str("ValueUnchecked", &TCustomDBCheckBoxEh::ValueUnchecked, &TCustomDBCheckBoxEh::SetValueUnchecked)
+        .Event("OnUpdateData", &TCustomDBCheckBoxEh::OnUpdateData);
 }

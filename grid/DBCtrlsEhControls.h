@@ -21,6 +21,7 @@
 #include "ExtCtrls.h"
 #include "ImgList.h"
 #include "Mask.h"
+#include "StdActns.h"
 #include "StdCtrls.h"
 #include "ToolCtrlsEhControls.h"
 
@@ -427,12 +428,14 @@ public:
 };
 
 // The check box paints itself (an owner-drawn button): the box by the shared face painter, flat or
-// not, and the caption beside it.
-class TCustomDBCheckBoxEh : public TCustomCheckBox {
+// not, and the caption beside it. Every state change raises OnClick, except while a mouse press
+// takes the focus; Click() called from code toggles. Data-set actions go to its link.
+class TCustomDBCheckBoxEh : public TCustomCheckBox, public TActionTarget {
     VESTREL_CLASS(TCustomDBCheckBoxEh, TCustomCheckBox)
 public:
     explicit TCustomDBCheckBoxEh(TComponent* owner);
     ~TCustomDBCheckBoxEh() override;
+    void Loaded() override;
 
     TDataSource* DataSource() const { return link_->DataSource(); }
     void SetDataSource(TDataSource* value);
@@ -463,6 +466,15 @@ public:
     void PaintTo(TCanvas& canvas);
     void PaintTo(TCanvas& canvas, bool pressed);
 
+    // The click operation: toggles (when the link can edit) and tells the parent the control
+    // changed (CM_CHANGED).
+    void Click() override;
+    bool ExecuteAction(TBasicAction* action) override;
+    bool UpdateAction(TBasicAction* action) override;
+
+    // Runs before the state is posted (the posting flag set); Handled skips the post.
+    TDBEditUpdateDataEventEh OnUpdateData;
+
 protected:
     void CreateParams(TCreateParams& params) override;
     void Dispatch(TMessage& m) override;
@@ -470,6 +482,7 @@ protected:
     void Toggle() override;
     void KeyPress(wchar_t& key) override;
     void DoExit() override;
+    void CMWantSpecialKey(TMessage& m) override;
     void CMMouseEnter(TMessage& m) override;
     void CMMouseLeave(TMessage& m) override;
     void CMEnabledChanged(TMessage& m) override;
@@ -478,17 +491,26 @@ protected:
     virtual void DrawCheckBox(TCanvas& canvas, const TRect& rect, TCheckBoxState state, bool pressed, bool border);
     virtual void DrawCaption(TCanvas& canvas, const TRect& rect, bool focused);
 
+    // The state shown and sent to the window; OnClick unless clicks are disabled now.
+    void InternalSetState(TCheckBoxState value);
+
 private:
     void DataChanged(TObject*);
     void UpdateData(TObject*);
     // The state to paint: the field's when painted as a copy, else the control's.
     TCheckBoxState PaintState() const;
+    // A press on the unfocused control takes the focus first (without click events); false when
+    // the focus stayed elsewhere and the press is dropped.
+    bool TakeFocusForPress();
 
     std::unique_ptr<TFieldDataLinkEh> link_;
     String valueChecked_ = "True";
     String valueUnchecked_ = "False";
     bool readOnly_ = false;
-    bool quiet_ = false;
+    bool clicksDisabled_ = false;
+    // The state the last change notice was for: the inherited state writer calls Click() after
+    // each change, which then only raises the event; any other call is the click operation.
+    TCheckBoxState announcedState_ = cbUnchecked;
     bool posting_ = false;
     bool flat_ = false;
     bool ctl3D_ = true;

@@ -4,9 +4,11 @@
 // and the fixed height.
 #include "DBGridEhTestSupport.h"
 
+#include "DBActns.h"
 #include "DBCtrlsEhControls.h"
 #include "Forms.h"
 #include "Menus.h"
+#include "TypeRegistry.h"
 
 using namespace gridwin;
 
@@ -170,6 +172,13 @@ protected:
         return check->FieldByName("v")->AsString();
     }
     void ClickCheckBox() { SendMessageW(form_->Handle(), WM_COMMAND, MAKEWPARAM(0, BN_CLICKED), reinterpret_cast<LPARAM>(check->Handle())); }
+    // A left-button press and release on the check box's box, as the mouse gives them.
+    void PressCheckBox() {
+        const LPARAM at = MAKELPARAM(4, check->Height() / 2);
+        SendMessageW(check->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, at);
+        SendMessageW(check->Handle(), WM_LBUTTONUP, 0, at);
+        DrainMessages();
+    }
 
     dbtest::TempFolder folder_;
     String path_;
@@ -313,6 +322,191 @@ TEST_F(DataAwareControls, TheCheckBoxReadsAndWritesItsTexts) {
     check->SetReadOnly(true);
     ClickCheckBox();
     EXPECT_EQ(check->State(), cbUnchecked);
+}
+
+// A press or the caption's accelerator toggles the check box only once the focus has arrived:
+// an edit whose value the field refuses keeps the focus, and the press is dropped. State changes
+// while the focus is being taken raise no OnClick.
+TEST_F(DataAwareControls, TheCheckBoxTogglesOnlyWhenTheFocusArrives) {
+    struct TWatch {
+        TField* answer = nullptr;
+        bool changeOnExit = false;
+        int clicks = 0;
+        void Validate(TField* field) {
+            if (field->AsString() == "Bad") throw EDatabaseError("Refused");
+        }
+        void Exit(TObject*) {
+            if (changeOnExit) answer->SetAsString("No");
+        }
+        void Click(TObject*) { ++clicks; }
+    } watch;
+    watch.answer = q->FieldByName("answer");
+    q->FieldByName("name")->OnValidate = Event<&TWatch::Validate>(&watch);
+    edit->OnExit = Event<&TWatch::Exit>(&watch);
+    check->OnClick = Event<&TWatch::Click>(&watch);
+    check->SetCaption("&Answer");
+    struct Row {
+        const char* name;
+        std::function<void()> act;
+        int clicks;  // the accelerator takes the focus with click events on
+    };
+    const Row rows[] = {
+        {"mouse press", [&] { PressCheckBox(); }, 1},
+        {"accelerator", [&] { form_->Perform(CM_DIALOGCHAR, L'a', 0x20000000); }, 2},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        q->First();
+        messages.clear();
+        watch.clicks = 0;
+        watch.changeOnExit = false;
+        Focus(edit);
+        SendMessageW(edit->Handle(), EM_SETSEL, 0, -1);
+        Type(edit, "Bad");
+        row.act();
+        DrainMessages();
+        EXPECT_EQ(GetFocus(), edit->Handle());
+        EXPECT_EQ(messages.size(), 1u);  // the refusal
+        EXPECT_EQ(check->State(), cbChecked);
+        EXPECT_FALSE(check->DataLink()->Modified());
+        EXPECT_EQ(watch.clicks, 0);
+
+        // Once the edit lets go the focus arrives and the box toggles.
+        SendMessageW(edit->Handle(), EM_SETSEL, 0, -1);
+        Type(edit, "Good");
+        watch.changeOnExit = true;
+        row.act();
+        DrainMessages();
+        EXPECT_EQ(GetFocus(), check->Handle());
+        EXPECT_EQ(check->State(), cbChecked);  // "No" from the exit, then toggled
+        EXPECT_TRUE(check->DataLink()->Modified());
+        EXPECT_EQ(watch.clicks, row.clicks);
+        q->Cancel();
+    }
+}
+
+// Esc belongs to a modified check box (it takes the change back) and otherwise to the dialog;
+// Space and Backspace start editing.
+TEST_F(DataAwareControls, EscOnAModifiedCheckBoxResetsItInsteadOfCancellingTheDialog) {
+    struct TCancels {
+        int count = 0;
+        void Click(TObject*) { ++count; }
+    } cancels;
+    auto* cancel = Make<TButton>(150, 100, 80);
+    cancel->SetCaption("Cancel");
+    cancel->SetCancel(true);
+    cancel->OnClick = Event<&TCancels::Click>(&cancels);
+    Focus(check);
+    for (wchar_t key : {L' ', L'\b'}) {
+        SCOPED_TRACE(static_cast<int>(key));
+        ASSERT_EQ(q->State(), dsBrowse);
+        SendMessageW(check->Handle(), WM_CHAR, key, 1);
+        EXPECT_EQ(q->State(), dsEdit);
+        EXPECT_EQ(check->State(), cbChecked);
+        q->Cancel();
+    }
+
+    ClickCheckBox();
+    ASSERT_TRUE(check->DataLink()->Modified());
+    ASSERT_EQ(check->State(), cbUnchecked);
+    PostKeyDown(check->Handle(), VK_ESCAPE);
+    PostMessageW(check->Handle(), WM_CHAR, 27, 1);
+    Application->ProcessMessages();
+    EXPECT_EQ(cancels.count, 0);
+    EXPECT_EQ(check->State(), cbChecked);
+    EXPECT_FALSE(check->DataLink()->Modified());
+
+    PostKeyDown(check->Handle(), VK_ESCAPE);
+    Application->ProcessMessages();
+    EXPECT_EQ(cancels.count, 1);
+}
+
+// OnUpdateData runs before the state is posted, with posting under way (a state set from code
+// there is not posted again), and may take the post over.
+TEST_F(DataAwareControls, TheCheckBoxsOnUpdateDataRunsBeforeThePostAndMayTakeItOver) {
+    RegisterDBCtrlsEhClasses();
+    const TPropInfo* info = GetPropInfo(check, "OnUpdateData");
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->Kind, TPropKind::Event);
+
+    struct TUpdate {
+        TDBCheckBoxEh* box = nullptr;
+        TField* answer = nullptr;
+        enum { Pass, Handle, SetGrayed } what = Pass;
+        std::vector<String> seen;
+        void Update(TObject*, bool& handled) {
+            seen.push_back(answer->AsString());
+            if (what == Handle) {
+                answer->SetAsString("Maybe");
+                handled = true;
+            }
+            if (what == SetGrayed) box->SetState(cbGrayed);
+        }
+    } update;
+    update.box = check;
+    update.answer = q->FieldByName("answer");
+    check->OnUpdateData = Event<&TUpdate::Update>(&update);
+    struct Row {
+        const char* name;
+        decltype(TUpdate::Pass) what;
+        const char* stored;
+    };
+    const Row rows[] = {
+        {"posted after the handler", TUpdate::Pass, "No"},
+        {"handled by the handler", TUpdate::Handle, "Maybe"},
+        {"state set by the handler", TUpdate::SetGrayed, ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        q->First();
+        ASSERT_EQ(check->State(), cbChecked);
+        update.what = row.what;
+        update.seen.clear();
+        ClickCheckBox();
+        q->Post();
+        EXPECT_EQ(update.seen, std::vector<String>{"y"});  // once, before the post
+        EXPECT_EQ(Stored(1, "answer"), row.stored);
+        q->Edit();
+        q->FieldByName("answer")->SetAsString("y");
+        q->Post();
+    }
+}
+
+// Click() from code toggles and tells the parent; data-set actions reach the check box's link.
+TEST_F(DataAwareControls, TheCheckBoxsClickTogglesAndActionsGoToItsLink) {
+    struct TSpy {
+        TWndMethod old;
+        std::vector<LPARAM> changed;
+        void Proc(TMessage& m) {
+            if (m.Msg == CM_CHANGED) changed.push_back(m.LParam);
+            old(m);
+        }
+    } spy;
+    spy.old = form_->WindowProc;
+    form_->WindowProc = Event<&TSpy::Proc>(&spy);
+    check->Click();
+    EXPECT_EQ(check->State(), cbUnchecked);
+    EXPECT_EQ(q->State(), dsEdit);
+    EXPECT_TRUE(check->DataLink()->Modified());
+    EXPECT_EQ(spy.changed, std::vector<LPARAM>{reinterpret_cast<LPARAM>(static_cast<TControl*>(check))});
+    check->SetReadOnly(true);
+    check->Click();
+    EXPECT_EQ(check->State(), cbUnchecked);
+    EXPECT_EQ(spy.changed.size(), 1u);
+    form_->WindowProc = spy.old;
+    check->SetReadOnly(false);
+    q->Cancel();
+
+    Focus(check);
+    auto* next = New<TDataSetNext>(form_.get());
+    EXPECT_TRUE(next->Update());
+    EXPECT_TRUE(next->Enabled());
+    EXPECT_TRUE(next->Execute());
+    EXPECT_EQ(q->FieldByName("id")->AsInteger(), 2);
+    EXPECT_EQ(check->State(), cbUnchecked);
+    auto* post = New<TDataSetPost>(form_.get());
+    EXPECT_TRUE(post->Update());
+    EXPECT_FALSE(post->Enabled());  // nothing being edited
 }
 
 TEST_F(DataAwareControls, TheComboButtonOpensAndClosesTheList) {
