@@ -113,6 +113,20 @@ String FormatMaskText(const String& editMask, const String& value, const TFormat
     return out;
 }
 
+String MaskValueText(const String& editMask, const String& editText, const TFormatSettings& settings) {
+    if (SplitEditMask(editMask).SaveLiterals) return editText;
+    const TEditMaskLayout layout(editMask, settings);
+    const WideString text = layout.Fit(Utf8ToUtf16(editText));
+    WideString value;
+    for (int i = 0; i < layout.Length(); ++i) {
+        if (layout.IsLiteral(i)) continue;
+        const char16_t c = text[static_cast<std::size_t>(i)];
+        value += c == layout.Blank() ? u' ' : c;
+    }
+    while (!value.empty() && value.back() == u' ') value.pop_back();
+    return Utf16ToUtf8(value);
+}
+
 // ---- Typing -----------------------------------------------------------------------------------------
 
 namespace {

@@ -20,6 +20,12 @@
 String FormatMaskText(const String& editMask, const String& value,
                       const TFormatSettings& settings = FormatSettings);
 
+// The value held by `editText` (laid out by the mask): the text itself when the mask saves its
+// literals, else only the characters in its places, a blank place as a space and trailing spaces
+// dropped. FormatMaskText lays such a value out again.
+String MaskValueText(const String& editMask, const String& editText,
+                     const TFormatSettings& settings = FormatSettings);
+
 // A masked edit's text with its selection (the caret is SelStart when nothing is selected).
 struct TMaskEditState {
     WideString Text;

@@ -88,7 +88,7 @@ String TCustomMaskEdit::MaskPart() const {
 void TCustomMaskEdit::SetEditMask(const String& value) {
     if (value == editMask_)
         return;
-    const String text = TControl::Text();
+    const String text = Text();
     editMask_ = value;
     SetText(text);
 }
@@ -98,7 +98,7 @@ void TCustomMaskEdit::SetText(const String& value) {
 }
 
 void TCustomMaskEdit::ValidateEdit() {
-    if (IsMasked() && !MaskTextComplete(editMask_, TControl::Text()))
+    if (IsMasked() && !MaskTextComplete(editMask_, EditText()))
         ValidateError();
 }
 

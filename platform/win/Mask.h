@@ -8,7 +8,7 @@
 //
 // Classes in this file:
 //   EDBEditError     the validation error
-//   TCustomMaskEdit  EditMask, the masked Text, ValidateEdit and the overridable ValidateError
+//   TCustomMaskEdit  EditMask, the masked Text and EditText, ValidateEdit and the overridable ValidateError
 //   TMaskEdit        the published form
 //
 // Not yet: Esc to undo; characters beyond the basic plane in masked places.
@@ -27,9 +27,12 @@ public:
     const String& EditMask() const { return editMask_; }
     void SetEditMask(const String& value);
     bool IsMasked() const { return !MaskPart().empty(); }
-    // The text; with a mask, a value set is laid out by it.
-    String Text() { return TControl::Text(); }
+    // The value; with a mask, a value set is laid out by it, and read back without the literals
+    // when the mask does not save them (MaskValueText).
+    String Text() { return IsMasked() ? MaskValueText(editMask_, EditText()) : EditText(); }
     void SetText(const String& value);
+    // The text as the window shows it: literals and blank places included.
+    String EditText() { return TControl::Text(); }
     // Raises the validation error (through ValidateError) when a required position of the mask is
     // still blank; nothing without a mask.
     void ValidateEdit();

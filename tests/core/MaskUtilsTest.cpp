@@ -146,4 +146,33 @@ TEST(MaskTyping, TheLayoutAgreesWithTheLaidOutValue) {
     EXPECT_EQ(TEditMaskLayout("").Length(), 0);
 }
 
+// The value of a laid-out text: a mask that does not save its literals keeps only its places
+// (blank ones as spaces, none at the end); laying the value out again gives the text back.
+TEST(MaskValue, OnlyTheMasksPlacesAreKeptWhenItsLiteralsAreNotSaved) {
+    struct Row {
+        const char* name;
+        const char* mask;
+        const char* text;
+        const char* value;
+        bool roundTrip;
+    };
+    const Row rows[] = {
+        {"literals left out", "!\\(999\\) 000-0000;0;_", "(555) 123-4567", "5551234567", true},
+        {"blanks at the end dropped", "000-0000;0;_", "123-4___", "1234", true},
+        {"a blank inside is a space", "000-0000;0;_", "1_3-4567", "1 34567", false},
+        {"all blank", "00.00;0;*", "**.**", "", true},
+        {"escaped literal", "\\A00;0;_", "A12", "12", true},
+        {"non-ASCII literal and place", "LL中0;0;_", "a中中5", "a中5", true},
+        {"a short text", "000-0000;0;_", "12", "12", false},
+        {"saved literals", "00-00;1;_", "12-3_", "12-3_", true},
+        {"saved by default", "00-00", "12-34", "12-34", true},
+        {"no mask", "", "a-b", "a-b", true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(MaskValueText(row.mask, row.text), row.value);
+        if (row.roundTrip && *row.mask) EXPECT_EQ(FormatMaskText(row.mask, row.value), row.text);
+    }
+}
+
 }  // namespace

@@ -150,6 +150,33 @@ TEST_F(MaskEditTest, CutBlanksThePlacesAndPasteIsFittedIntoTheMask) {
     EXPECT_EQ(edit_->Text(), "__-98");
 }
 
+// A mask that does not save its literals: the window shows them, the text (the value) leaves them
+// out, and a new mask lays out that value, not the shown text.
+TEST_F(MaskEditTest, TheTextLeavesOutLiteralsTheMaskDoesNotSave) {
+    edit_->SetEditMask("!\\(999\\) 000-0000;0;_");
+    edit_->SetText("5551234567");
+    EXPECT_EQ(edit_->EditText(), "(555) 123-4567");
+    EXPECT_EQ(edit_->Text(), "5551234567");
+    Select(0, 14);
+    Key(VK_DELETE);
+    EXPECT_EQ(edit_->EditText(), "(___) ___-____");
+    EXPECT_EQ(edit_->Text(), "");
+    Select(0, 0);
+    Type("55512");
+    EXPECT_EQ(edit_->EditText(), "(555) 12_-____");
+    EXPECT_EQ(edit_->Text(), "55512");
+
+    edit_->SetEditMask("00000-00000;0;_");
+    EXPECT_EQ(edit_->EditText(), "55512-_____");
+    EXPECT_EQ(edit_->Text(), "55512");
+    // Saved literals are part of the text.
+    edit_->SetEditMask("00000-00000;1;_");
+    EXPECT_EQ(edit_->EditText(), "55512-_____");
+    EXPECT_EQ(edit_->Text(), "55512-_____");
+    edit_->SetEditMask(String());
+    EXPECT_EQ(edit_->Text(), "55512-_____");
+}
+
 TEST_F(MaskEditTest, AReadOnlyWindowKeepsItsTextAndAnEditWithoutMaskIsPlain) {
     edit_->SetEditMask("00-00;1;_");
     edit_->SetText("12-34");
