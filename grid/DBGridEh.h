@@ -310,6 +310,11 @@ private:
     // The editor's text follows the list's selection.
     void TextFollowsList();
     void SetTextSelectingTail(const String& text, int typedLength);
+    // Completes `typed` (the text before the caret and what was typed or pasted) from the lookup
+    // list or the pick list; false when it is to be typed as usual.
+    bool CompleteTypedText(const String& typed);
+    // Clipboard text pasted into a lookup or key-list column, completed (true: nothing more to paste).
+    bool PasteCompletes();
     // The editor's text written back to the grid (a lookup text finds its key, or none); the open
     // list follows.
     void WriteTextBack();
@@ -324,6 +329,12 @@ private:
     void ColumnButtonClick(TObject* sender);
     // A column button's short-cut clicks it (answers true).
     bool ColumnButtonShortCut(WORD key, TShiftState shift);
+    // Keys the grid handles while the editor is open (Enter as Tab, copy from the record above, search).
+    bool GridTakesKey(WORD key, TShiftState shift) const;
+    // `control` is the editor, one of its buttons, or inside the open list.
+    bool ControlInside(const TControl* control) const;
+    void ApplyCellParams(TColumnEh* column);
+    void PickListResized(TObject* sender);
     void ListMouseUp(TObject* sender, TMouseButton button, TShiftState shift, int x, int y);
     bool GridAllowsEditing() const;
 
@@ -343,6 +354,7 @@ private:
     bool listVisible_ = false;
     bool noCloseUpOnClick_ = false;
     bool swallowChar_ = false;  // the Enter or Esc character that closed a list
+    bool pickListResized_ = false;  // by its size grip since it dropped down
     // Posted after a column button's menu closed (wParam: the button's position), so that the
     // press that closed the menu does not open it again.
     static constexpr UINT kButtonMenuClosedMessage = WM_USER + 102;

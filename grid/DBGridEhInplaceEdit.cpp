@@ -31,6 +31,23 @@ String LeadingUnits(const String& text, int count) {
 
 int UnitLength(const String& text) { return static_cast<int>(ToWide(text).size()); }
 
+// The clipboard's text (empty when it holds none or cannot be opened).
+String ClipboardText(HWND owner) {
+    if (!IsClipboardFormatAvailable(CF_UNICODETEXT) || !OpenClipboard(owner)) return String();
+    String text;
+    if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
+        if (const auto* chars = static_cast<const wchar_t*>(GlobalLock(data))) {
+            const SIZE_T limit = GlobalSize(data) / sizeof(wchar_t);
+            SIZE_T n = 0;
+            while (n < limit && chars[n] != 0) ++n;
+            text = FromWide(chars, n);
+            GlobalUnlock(data);
+        }
+    }
+    CloseClipboard();
+    return text;
+}
+
 void ShowPopup(TWinControl* popup, const TPoint& pos) {
     popup->SetBounds(pos.X, pos.Y, popup->Width(), popup->Height());
     SetWindowPos(popup->Handle(), HWND_TOP, pos.X, pos.Y, popup->Width(), popup->Height(),
@@ -104,6 +121,7 @@ void TDBGridInplaceEdit::CreateActiveList() {
     auto newList = [&] {
         TPopupListboxEh* list = New<TPopupListboxEh>(this);
         list->OnMouseUp = Event<&TDBGridInplaceEdit::ListMouseUp>(this);
+        if (list->SizeGrip()) list->SizeGrip()->OnParentSizeChanged = Event<&TDBGridInplaceEdit::PickListResized>(this);
         return list;
     };
     switch (editStyle_) {
@@ -147,6 +165,7 @@ void TDBGridInplaceEdit::UpdateContents() {
     CreateActiveList();
     if (column) SetReadOnly(column->ReadOnly());
     TInplaceEdit::UpdateContents();
+    ApplyCellParams(column);
     if (TCustomDBGridEh* grid = DBGrid()) {
         grid->editValue_ = Null();
         TField* field = column ? column->Field() : nullptr;
@@ -173,6 +192,26 @@ void TDBGridInplaceEdit::UpdateContents() {
     }
     UpdateColumnButtons(column);
     BoundsChanged();
+}
+
+// The column's font, and the colour and read-only state the grid's and the column's events give the
+// cell (the text has had the column's parameters in the grid's GetEditText already).
+void TDBGridInplaceEdit::ApplyCellParams(TColumnEh* column) {
+    TCustomDBGridEh* grid = DBGrid();
+    if (!column || !grid) return;
+    Font()->Assign(column->Font());
+    TColCellParamsEh params;
+    column->FillColCellParams(&params);
+    params.Row = grid->Row();
+    params.Col = grid->Col();
+    params.State = grid->CellDrawState(grid->Col(), grid->Row());
+    params.Text = Text();
+    const bool readOnly = !column->CanModify(false);
+    params.ReadOnly = readOnly;
+    grid->GetCellParams(column, params.Font(), params.Background, params.State);
+    column->GetCellParams(true, &params);
+    SetColor(params.Background);
+    if (params.ReadOnly != readOnly) SetReadOnly(params.ReadOnly);
 }
 
 void TDBGridInplaceEdit::UpdateColumnButtons(TColumnEh* column) {
@@ -333,16 +372,15 @@ void TDBGridInplaceEdit::DropDown() {
         list->HandleNeeded();
         list->SetItemHeight(std::max(1, TTextMeasure(Font()).Extent("Wg").cy + 2));
         list->SetRows(std::max(1, std::min(list->Count(), rowsWanted)));
-        int width = Width();
         TTextMeasure measure(Font());
         int widest = 0;
         for (int i = 0; i < list->Count(); ++i) widest = std::max(widest, measure.Extent(list->ItemText(i)).cx);
-        width = std::max(width, widest + 4 + GetSystemMetrics(SM_CXVSCROLL) + list->BorderHeight());
-        list->SetBounds(list->Left(), list->Top(), width, list->Height());
-        int selected = -1;
+        // The client area leaves out a shown scroll bar, so the widest text is never under it.
+        const int clientWidth = std::max(widest, list->ClientWidth()) + 4;
+        list->SetBounds(list->Left(), list->Top(), list->Width() - list->ClientWidth() + clientWidth, list->Height());
         TField* field = column->Field();
-        if (!field || !field->IsNull() || !Text().empty()) selected = list->Items()->IndexOf(Text());
-        list->SetItemIndex(selected);
+        list->SetItemIndex(field && field->IsNull() ? -1 : list->Items()->IndexOf(Text()));
+        pickListResized_ = false;
     } else if (activeList_ == calendar_) {
         calendar_->SetColor(Color());
         calendar_->SetFont(Font());
@@ -394,6 +432,10 @@ void TDBGridInplaceEdit::CloseUp(bool accept) {
         if (column && dataList_->Width() != dataListWidth_) column->SetDropDownWidth(dataList_->Width());
     } else if (TPopupListboxEh* list = dynamic_cast<TPopupListboxEh*>(activeList_)) {
         index = list->ItemIndex();
+        if (column && list == pickList_ && pickListResized_ && list->ItemHeight() > 0) {
+            column->SetDropDownRows(list->ClientHeight() / list->ItemHeight());
+            column->SetDropDownWidth(list->Width());
+        }
         if (index >= 0 && index < list->Count()) {
             if (column && column->HasKeyList())
                 chosen = Variant(column->KeyList()->Get(index));
@@ -466,6 +508,8 @@ void TDBGridInplaceEdit::TextFollowsList() {
         SelectAll();
     }
 }
+
+void TDBGridInplaceEdit::PickListResized(TObject*) { pickListResized_ = true; }
 
 void TDBGridInplaceEdit::ListMouseUp(TObject*, TMouseButton button, TShiftState, int x, int y) {
     if (button != mbLeft || !listVisible_ || !activeList_) return;
@@ -601,8 +645,8 @@ void TDBGridInplaceEdit::KeyDown(WORD& key, TShiftState shift) {
             key = 0;
             return;
         }
-    } else if (activeList_ && ((alt && (key == VK_UP || key == VK_DOWN)) || (ctrl && key == VK_RETURN && editStyle_ != esEllipsisEh &&
-                                                                              editStyle_ != esDropDownEh))) {
+    } else if (activeList_ && ((alt && (key == VK_UP || key == VK_DOWN)) || (ctrl && key == VK_RETURN))) {
+        // The calculator of a drop-down cell opens by Ctrl+Enter as the lists do.
         DropDown();
         swallowChar_ = key == VK_RETURN;
         key = 0;
@@ -662,7 +706,27 @@ void TDBGridInplaceEdit::KeyDown(WORD& key, TShiftState shift) {
         key = 0;
         return;
     }
+    if (grid && GridTakesKey(key, shift)) {
+        swallowChar_ = key == VK_RETURN;
+        grid->KeyDown(key, shift);
+        key = 0;
+        return;
+    }
     TInplaceEdit::KeyDown(key, shift);
+}
+
+// Keys the grid acts on while a cell is edited: Enter as Tab, the copy from the record above and
+// the search short-cuts.
+bool TDBGridInplaceEdit::GridTakesKey(WORD key, TShiftState shift) const {
+    TCustomDBGridEh* grid = DBGrid();
+    if (!grid) return false;
+    const TDBGridEhOptions options = grid->OptionsEh();
+    if (key == VK_RETURN && options.Contains(dghEnterAsTab)) return true;
+    const TShortCut pressed = ShortCut(key, shift);
+    const TDBGridEhSettings& settings = DBGridEhSettings();
+    return pressed == settings.CopyFromPriorShortCut ||
+           (pressed == settings.IncSearchShortCut && options.Contains(dghIncSearch)) ||
+           (pressed == settings.FindDialogShortCut && options.Contains(dghDialogFind));
 }
 
 void TDBGridInplaceEdit::KeyPress(wchar_t& key) {
@@ -673,7 +737,8 @@ void TDBGridInplaceEdit::KeyPress(wchar_t& key) {
     }
     swallowChar_ = false;
     if (listVisible_ && activeList_ == calculator_) {
-        if (key >= 32 || key == 8) calculator_->PressCalcKey(static_cast<char32_t>(key));
+        // Through the calculator's own key handling: "=" with nothing pending closes it accepting.
+        if (key >= 32 || key == 8) SendMessageW(calculator_->Handle(), WM_CHAR, key, 0);
         key = 0;
         return;
     }
@@ -722,17 +787,24 @@ void TDBGridInplaceEdit::SetTextSelectingTail(const String& text, int typedLengt
 
 void TDBGridInplaceEdit::AutoCompleteKey(wchar_t& key) {
     TColumnEh* column = CurrentColumn();
+    if (!column || !DBGrid()) return;
+    if (key == 8) {
+        // KeyDown has dealt with Backspace in a lookup or key-list column; elsewhere it deletes
+        // as usual instead of completing the shorter text again.
+        if (editStyle_ == esDataListEh || column->HasKeyList()) key = 0;
+        return;
+    }
+    if (CompleteTypedText(LeadingUnits(Text(), SelStart()) + FromWide(&key, 1))) key = 0;
+}
+
+bool TDBGridInplaceEdit::CompleteTypedText(const String& typed) {
+    TColumnEh* column = CurrentColumn();
     TCustomDBGridEh* grid = DBGrid();
-    if (!column || !grid) return;
-    const String typed = LeadingUnits(Text(), SelStart()) + (key == 8 ? String() : FromWide(&key, 1));
+    if (!column || !grid) return false;
     if (editStyle_ == esDataListEh) {
         TField* field = column->Field();
         TDataSet* list = column->LookupListDataSet();
-        if (!field || !list || !list->Active() || !GridAllowsEditing()) return;
-        if (key == 8) {
-            key = 0;
-            return;
-        }
+        if (!field || !list || !list->Active() || !GridAllowsEditing()) return false;
         bool found = false;
         try {
             found = list->Locate(field->LookupResultField, Variant(typed), loCaseInsensitive | loPartialKey);
@@ -740,15 +812,14 @@ void TDBGridInplaceEdit::AutoCompleteKey(wchar_t& key) {
             found = false;
         }
         if (!found) {
-            if (!column->OnNotInList) return;
+            if (!column->OnNotInList) return false;
             // A text no record has: kept as typed, with no key.
             grid->DataLink()->SetModified();
             grid->editValue_ = Null();
             grid->editText_ = typed;
             SetTextSelectingTail(typed, UnitLength(typed));
             if (listVisible_ && dataList_ && activeList_ == dataList_) dataList_->SetKeyValue(Null());
-            key = 0;
-            return;
+            return true;
         }
         std::vector<TField*> keys;
         list->GetFieldList(keys, field->LookupKeyFields);
@@ -760,35 +831,39 @@ void TDBGridInplaceEdit::AutoCompleteKey(wchar_t& key) {
         grid->editText_ = text;
         SetTextSelectingTail(text, UnitLength(typed));
         if (listVisible_ && dataList_ && activeList_ == dataList_) dataList_->SetKeyValue(grid->editValue_);
-        key = 0;
-        return;
+        return true;
     }
     const bool keyList = column->HasKeyList();
-    if ((editStyle_ == esPickListEh || keyList) && GridAllowsEditing()) {
-        if (keyList && key == 8) return;
-        TStrings* pick = column->PickList();
-        int found = -1;
-        const int count = keyList ? std::min(column->KeyList()->Count(), pick->Count()) : pick->Count();
-        for (int i = 0; i < count && found < 0 && !typed.empty(); ++i) {
-            const String item = pick->Get(i);
-            if (item.size() >= typed.size() && SameText(item.substr(0, typed.size()), typed)) found = i;
-        }
-        if (found >= 0) {
-            const String text = pick->Get(found);
-            grid->SetEditText(grid->Col(), grid->Row(), text);
-            SetTextSelectingTail(text, UnitLength(typed));
-            if (listVisible_ && pickList_) pickList_->SetItemIndex(found);
-            key = 0;
-        } else if (keyList) {
-            if (column->OnNotInList) {
-                grid->SetEditText(grid->Col(), grid->Row(), typed);
-                grid->editValue_ = Null();
-                SetTextSelectingTail(typed, UnitLength(typed));
-                if (listVisible_ && pickList_) pickList_->SetItemIndex(-1);
-            }
-            key = 0;  // without the handler a key-list column takes only its entries
-        }
+    if ((editStyle_ != esPickListEh && !keyList) || !GridAllowsEditing()) return false;
+    TStrings* pick = column->PickList();
+    int found = -1;
+    const int count = keyList ? std::min(column->KeyList()->Count(), pick->Count()) : pick->Count();
+    for (int i = 0; i < count && found < 0 && !typed.empty(); ++i) {
+        const String item = pick->Get(i);
+        if (item.size() >= typed.size() && SameText(item.substr(0, typed.size()), typed)) found = i;
     }
+    if (found >= 0) {
+        const String text = pick->Get(found);
+        grid->SetEditText(grid->Col(), grid->Row(), text);
+        SetTextSelectingTail(text, UnitLength(typed));
+        if (listVisible_ && pickList_) pickList_->SetItemIndex(found);
+        return true;
+    }
+    if (!keyList) return false;
+    if (column->OnNotInList) {
+        grid->SetEditText(grid->Col(), grid->Row(), typed);
+        grid->editValue_ = Null();
+        SetTextSelectingTail(typed, UnitLength(typed));
+        if (listVisible_ && pickList_) pickList_->SetItemIndex(-1);
+    }
+    return true;  // without the handler a key-list column takes only its entries
+}
+
+bool TDBGridInplaceEdit::PasteCompletes() {
+    TColumnEh* column = CurrentColumn();
+    if (!column || (editStyle_ != esDataListEh && !column->HasKeyList())) return false;
+    const String pasted = ClipboardText(Handle());
+    return !pasted.empty() && CompleteTypedText(LeadingUnits(Text(), SelStart()) + pasted);
 }
 
 // ---- Required mark ----------------------------------------------------------------------------------
@@ -819,6 +894,12 @@ void TDBGridInplaceEdit::Change() {
 
 // ---- Messages -------------------------------------------------------------------------------------
 
+bool TDBGridInplaceEdit::ControlInside(const TControl* control) const {
+    for (; control; control = control->Parent())
+        if (control == this || control == activeList_) return true;
+    return false;
+}
+
 void TDBGridInplaceEdit::Dispatch(TMessage& m) {
     switch (m.Msg) {
     case WM_KILLFOCUS: {
@@ -828,6 +909,11 @@ void TDBGridInplaceEdit::Dispatch(TMessage& m) {
         if (listVisible_ && !intoList) CloseUp(false);
         break;
     }
+    case CM_CANCELMODE:
+        // A press on another control ends the drop-down; one on the editor's own buttons or inside
+        // the list does its own work.
+        if (listVisible_ && !ControlInside(reinterpret_cast<TControl*>(m.LParam))) CloseUp(false);
+        break;
     case WM_SETCURSOR:
         if (buttonWidth_ > 0 && LOWORD(m.LParam) == HTCLIENT) {
             POINT p;
@@ -866,7 +952,8 @@ void TDBGridInplaceEdit::Dispatch(TMessage& m) {
         break;
     }
     case WM_PASTE:
-        if (!GridAllowsEditing()) {
+        // Pasted text completes in a lookup or key-list column as typed text does.
+        if (!GridAllowsEditing() || PasteCompletes()) {
             m.Result = 0;
             return;
         }

@@ -404,6 +404,8 @@ void TCustomDBGridEh::SelectDataColumn(int gridCol, int direction, bool extendRe
     if (ColCount() <= indicatorOffset_) return;
     extendRect = extendRect && RectSelectionApplies();
     if (extendRect) ExtendRectToCurrent(true);
+    // Text typed into the cell being left reaches its field before another column is current.
+    DataLink()->UpdateRecord();
     gridCol = std::clamp(gridCol, indicatorOffset_, ColCount() - 1);
     if (direction != 0) {
         while (gridCol >= indicatorOffset_ && gridCol < ColCount() && ColWidths(gridCol) < 1) gridCol += direction;
