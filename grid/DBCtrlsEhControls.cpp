@@ -11,6 +11,7 @@
 #include "WinApi.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -29,6 +30,23 @@ String ValueText(const Variant& value) {
 }
 
 int UnitLength(const String& text) { return static_cast<int>(ToWide(text).size()); }
+
+// The clipboard's plain text (empty when it holds none or cannot be opened).
+String ClipboardText(HWND owner) {
+    if (!IsClipboardFormatAvailable(CF_UNICODETEXT) || !OpenClipboard(owner)) return String();
+    String text;
+    if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
+        if (const auto* chars = static_cast<const wchar_t*>(GlobalLock(data))) {
+            const SIZE_T limit = GlobalSize(data) / sizeof(wchar_t);
+            SIZE_T n = 0;
+            while (n < limit && chars[n] != 0) ++n;
+            text = FromWide(chars, n);
+            GlobalUnlock(data);
+        }
+    }
+    CloseClipboard();
+    return text;
+}
 
 }  // namespace
 
@@ -99,6 +117,8 @@ TCustomDBEditEh::TCustomDBEditEh(TComponent* owner)
     link_->OnDataChange = Event<&TCustomDBEditEh::LinkDataChange>(this);
     link_->OnEditingChange = Event<&TCustomDBEditEh::LinkEditingChange>(this);
     link_->OnUpdateData = Event<&TCustomDBEditEh::LinkUpdateData>(this);
+    link_->OnActiveChange = Event<&TCustomDBEditEh::LinkActiveChange>(this);
+    link_->OnFocusControl = Event<&TCustomDBEditEh::LinkFocusControl>(this);
     ReplaceEditButton(std::make_unique<TEditButtonEh>(this, false));
     editButtons_->OnItemChanged = Event<&TCustomDBEditEh::ButtonsChanged>(this);
 }
@@ -107,6 +127,8 @@ TCustomDBEditEh::~TCustomDBEditEh() {
     link_->OnDataChange = nullptr;
     link_->OnEditingChange = nullptr;
     link_->OnUpdateData = nullptr;
+    link_->OnActiveChange = nullptr;
+    link_->OnFocusControl = nullptr;
     link_->SetLinkDataSource(nullptr);
     editButtons_->OnItemChanged = nullptr;
     editButton_->OnChange = nullptr;
@@ -125,7 +147,14 @@ void TCustomDBEditEh::Loaded() {
     AdjustHeight();
 }
 
+void TCustomDBEditEh::LinkFocusControl(TField*, bool& focused) {
+    if (!CanFocus()) return;
+    SetFocus();
+    focused = true;
+}
+
 void TCustomDBEditEh::SetDataSource(TDataSource* value) {
+    if (value) value->FreeNotification(this);
     link_->SetLinkDataSource(value);
     DataChanged();
     UpdateEditButtons();
@@ -274,6 +303,7 @@ void TCustomDBEditEh::UpdateEditButtons() {
         control->OnDown = Event<&TCustomDBEditEh::ButtonControlDown>(this);
         control->OnClick = Event<&TCustomDBEditEh::ButtonControlClick>(this);
         control->OnMouseUp = Event<&TCustomDBEditEh::ButtonControlMouseUp>(this);
+        control->OnMouseMove = Event<&TCustomDBEditEh::ButtonControlMouseMove>(this);
         buttonControls_.push_back(control);
         TShape* separator = New<TShape>(this);
         separator->SetVisible(false);
@@ -331,6 +361,13 @@ void TCustomDBEditEh::ButtonControlMouseUp(TObject* sender, TMouseButton button,
     const auto* control = static_cast<TControl*>(sender);
     if (button == mbLeft && (x < 0 || y < 0 || x >= control->Width() || y >= control->Height())) noCloseClick_ = false;
 }
+
+void TCustomDBEditEh::ButtonControlMouseMove(TObject* sender, TShiftState shift, int x, int y) {
+    auto* control = static_cast<TControl*>(sender);
+    if (control->MouseCapture()) EditButtonMouseMove(static_cast<int>(control->Tag()), shift, x, y);
+}
+
+void TCustomDBEditEh::EditButtonMouseMove(int, TShiftState, int, int) {}
 
 void TCustomDBEditEh::EditButtonDown(int index, bool topButton, bool& autoRepeat) {
     TEditButtonEh* button = ButtonOf(index);
@@ -437,6 +474,8 @@ void TCustomDBEditEh::SetTextQuietly(const String& text) {
     quiet_ = false;
 }
 
+void TCustomDBEditEh::SetTextInternally(const String& text) { SetTextQuietly(text); }
+
 void TCustomDBEditEh::DataChanged() {
     if (TField* field = link_->Field()) {
         ApplyFieldMask(field->EditMask());
@@ -454,6 +493,14 @@ void TCustomDBEditEh::DataChanged() {
     if (HandleAllocated()) SetModified(false);
     if (highlightRequired_) Invalidate();
     UpdateWindowStyle();
+    UpdateButtonsEnabled();
+}
+
+void TCustomDBEditEh::ActiveChanged() { UpdateEditButtons(); }
+
+void TCustomDBEditEh::UpdateButtonsEnabled() {
+    const bool enabled = MainButtonEnabled();
+    for (TEditButtonControlEh* control : buttonControls_) control->SetEnabled(enabled);
 }
 
 int TCustomDBEditEh::ImageAreaWidth() const {
@@ -467,6 +514,9 @@ int TCustomDBEditEh::DefaultImageIndex() { return editImage_->ImageIndex(); }
 int TCustomDBEditEh::ShownImageIndex() {
     if (ImageAreaWidth() == 0) return -1;
     int index = DefaultImageIndex();
+    // A numeric value names its image itself.
+    const Variant value = Value();
+    if (VarIsNumeric(value)) index = static_cast<int>(std::lround(value.AsDouble()));
     if (OnGetImageIndex) OnGetImageIndex(this, index);
     return index;
 }
@@ -499,6 +549,12 @@ void TCustomDBEditEh::Notification(TComponent* component, TOperation operation) 
         holderIntf_ = nullptr;
     }
     if (operation == opRemove && editImage_ && component == editImage_->Images()) editImage_->SetImages(nullptr);
+    // A freed source has left the link already: without a field name the control keeps its own value.
+    if (operation == opRemove && link_ && !link_->DataSource() && link_->FieldName().empty() &&
+        !link_->DataIndependent()) {
+        link_->SetLinkDataSource(nullptr);
+        UpdateEditButtons();
+    }
 }
 
 void TCustomDBEditEh::SetHighlightRequired(bool value) {
@@ -523,13 +579,13 @@ bool TCustomDBEditEh::RequiredStateShown() {
 
 void TCustomDBEditEh::PaintRequiredState() {
     if (!highlightRequired_ || !HandleAllocated() || !RequiredStateShown()) return;
-    // A red dotted line one pixel above the bottom, along the text area.
+    // A red dotted line one pixel above the bottom, along the edit rectangle.
     const int y = ClientHeight() - 2;
-    const int right = ClientWidth() - buttonsWidth_ - 4;
+    const TRect edit = EditRect();
     const HDC dc = GetDC(Handle());
     TCanvas canvas;
     canvas.SetHandle(dc);
-    DrawDottedLine(&canvas, TPoint{2, y}, TPoint{right, y}, clRed);
+    DrawDottedLine(&canvas, TPoint{edit.Left + 2, y}, TPoint{edit.Right - 3, y}, clRed);
     canvas.SetHandle(nullptr);
     ReleaseDC(Handle(), dc);
 }
@@ -709,7 +765,7 @@ void TCustomDBEditEh::DoEnter() {
     UpdateBorderState();
     link_->Reset();  // the edit text in place of the display text
     TCustomMaskEdit::DoEnter();
-    if (HandleAllocated()) SelectAll();
+    if (autoSelect_ && !ControlState().Contains(csLButtonDown) && HandleAllocated()) SelectAll();
 }
 
 void TCustomDBEditEh::DoExit() {
@@ -755,10 +811,12 @@ void TCustomDBEditEh::UpdateData() {
         }
         posting_ = false;
     }
-    if (!handled) link_->SetText(Text());
+    if (!handled) PostData();
     if (HandleAllocated()) SetModified(false);
     if (mruList_->AutoAdd() && mruList_->Active() && Showing()) mruList_->Add(Text());
 }
+
+void TCustomDBEditEh::PostData() { link_->SetText(Text()); }
 
 Variant TCustomDBEditEh::Value() const { return Variant(const_cast<TCustomDBEditEh*>(this)->Text()); }
 
@@ -784,6 +842,7 @@ void TCustomDBEditEh::DropDownMRUList() {
         mruBox_ = New<TMRUListboxEh>(this);
         mruBox_->SetCtl3D(false);
         mruBox_->OnMouseUp = Event<&TCustomDBEditEh::MRUMouseUp>(this);
+        mruBox_->OnResize = Event<&TCustomDBEditEh::MRUResized>(this);
     }
     if (HandleAllocated()) {
         const HWND root = GetAncestor(Handle(), GA_ROOT);
@@ -829,18 +888,18 @@ void TCustomDBEditEh::CloseMRUList(bool accept) {
     mruVisible_ = false;
     mruList_->CloseUp(accept);
     if (accept && chosen >= 0 && !readOnly_ && link_->Edit()) {
-        quiet_ = true;
-        try {
-            SetText(text);
-        } catch (...) {
-            quiet_ = false;
-            throw;
-        }
-        quiet_ = false;
+        SetTextInternally(text);
         link_->SetModified();
         if (HandleAllocated()) SetModified(true);
         if (HandleAllocated() && GetFocus() == Handle()) SelectAll();
     }
+}
+
+void TCustomDBEditEh::MRUResized(TObject*) {
+    // The size the person gave the open list is kept for the next time.
+    if (!mruVisible_ || !mruBox_) return;
+    mruList_->SetRows(mruBox_->Rows());
+    mruList_->SetWidth(mruBox_->Width());
 }
 
 void TCustomDBEditEh::MRUMouseUp(TObject*, TMouseButton button, TShiftState, int x, int y) {
@@ -870,6 +929,46 @@ void TCustomDBEditEh::CMWantSpecialKey(TMessage& m) {
         m.Result = 1;
     else
         TCustomMaskEdit::CMWantSpecialKey(m);
+}
+
+bool TCustomDBEditEh::OwnsCancelModeSender(TControl* sender, TWinControl* list) {
+    if (!sender) return false;
+    return sender == this || ContainsControl(sender) || (list && (sender == list || list->ContainsControl(sender)));
+}
+
+void TCustomDBEditEh::CMCancelMode(TMessage& m) {
+    auto* sender = reinterpret_cast<TControl*>(m.LParam);
+    for (TEditButtonControlEh* control : buttonControls_)
+        if (control->MouseCapture() && control != sender) control->Perform(WM_CANCELMODE, 0, 0);
+    if (mruVisible_ && !OwnsCancelModeSender(sender, mruBox_)) CloseMRUList(false);
+}
+
+bool TCustomDBEditEh::ArrowCursorAt(TPoint pos) { return SwallowsMouseAt(pos); }
+
+bool TCustomDBEditEh::SwallowsMouseAt(TPoint pos) {
+    return pos.X < ImageAreaWidth() || (buttonsWidth_ > 0 && pos.X >= ClientWidth() - buttonsWidth_);
+}
+
+void TCustomDBEditEh::DefaultHandler(TMessage& m) {
+    if (HandleAllocated()) {
+        if (m.Msg == WM_SETCURSOR && reinterpret_cast<HWND>(m.WParam) == Handle() && LOWORD(m.LParam) == HTCLIENT) {
+            POINT p;
+            GetCursorPos(&p);
+            ::ScreenToClient(Handle(), &p);
+            if (ArrowCursorAt(TPoint{p.x, p.y})) {
+                ::SetCursor(LoadCursorW(nullptr, IDC_ARROW));
+                m.Result = 1;
+                return;
+            }
+        }
+        // The edit window sees no presses over the image and the buttons (it would move the caret).
+        if (m.Msg >= WM_MOUSEFIRST && m.Msg <= WM_MOUSELAST && m.Msg != WM_MOUSEWHEEL && m.Msg != WM_MOUSEHWHEEL &&
+            GetCapture() != Handle() && SwallowsMouseAt(TPoint{LParamX(m.LParam), LParamY(m.LParam)})) {
+            m.Result = 0;
+            return;
+        }
+    }
+    TCustomMaskEdit::DefaultHandler(m);
 }
 
 void TCustomDBEditEh::Dispatch(TMessage& m) {
@@ -1049,7 +1148,7 @@ TCustomDBComboBoxEh::~TCustomDBComboBoxEh() {
     keyItems_->OnChange = nullptr;
 }
 
-void TCustomDBComboBoxEh::ItemsChanged(TObject*) {
+void TCustomDBComboBoxEh::ItemsChanged(TObject* sender) {
     // A keyed control keeps its value: index and text come from the value's position.
     if (Keyed()) {
         SetMaxLength(0);
@@ -1061,6 +1160,7 @@ void TCustomDBComboBoxEh::ItemsChanged(TObject*) {
     } else {
         itemIndex_ = ComboLocate(items_.get(), items_->Count(), Text(), false);
     }
+    if (sender == keyItems_.get()) UpdateReadOnlyState();
 }
 
 Variant TCustomDBComboBoxEh::Value() const { return Keyed() ? value_ : TCustomDBEditEh::Value(); }
@@ -1072,10 +1172,13 @@ void TCustomDBComboBoxEh::InternalSetItemIndex(int value) {
     if (listVisible_ && list_) list_->SetItemIndex(value);
     settingIndex_ = true;
     try {
-        if (Keyed())
+        // Not the person's typing: the recently-used list stays shut.
+        if (Keyed()) {
             SetTextQuietly(value >= 0 ? items_->Get(value) : String());
-        else if (value >= 0)
-            SetText(items_->Get(value));
+        } else if (value >= 0) {
+            SetTextQuietly(items_->Get(value));
+            if (HandleAllocated()) SetModified(true);
+        }
     } catch (...) {
         settingIndex_ = false;
         throw;
@@ -1094,6 +1197,19 @@ void TCustomDBComboBoxEh::SetItemIndex(int value) {
         SetValue(Null());
     else
         SetValue(Variant(Keyed() ? keyItems_->Get(value) : items_->Get(value)));
+}
+
+void TCustomDBComboBoxEh::SetTextInternally(const String& text) {
+    if (!Keyed()) {
+        TCustomDBEditEh::SetTextInternally(text);
+        itemIndex_ = ComboLocate(items_.get(), items_->Count(), Text(), false);
+        return;
+    }
+    // Only an item's text: it brings its key; any other text changes nothing.
+    const int found = ComboLocate(items_.get(), UsableCount(), text, false);
+    if (found < 0) return;
+    InternalSetItemIndex(found);
+    SetTextQuietly(text);
 }
 
 void TCustomDBComboBoxEh::InternalSetValue(const Variant& value) {
@@ -1127,11 +1243,13 @@ void TCustomDBComboBoxEh::DataChanged() {
     if (Keyed() && field) {
         InternalSetValue(field->IsNull() ? Null() : Variant(field->Text()));
         UpdateReadOnlyState();
+        UpdateButtonsEnabled();
         return;
     }
     if (Keyed() && DataLink()->DataIndependent()) {
         InternalSetValue(DataLink()->DataIndependentValue());
         UpdateReadOnlyState();
+        UpdateButtonsEnabled();
         return;
     }
     TCustomDBEditEh::DataChanged();
@@ -1155,18 +1273,19 @@ void TCustomDBComboBoxEh::NotInList() {
 
 void TCustomDBComboBoxEh::UpdateData() {
     NotInList();
-    if (Keyed()) {
-        bool handled = false;
-        if (OnUpdateData) OnUpdateData(this, handled);
-        if (!handled) {
-            if (DataLink()->DataIndependent() || VarIsNull(value_) || VarIsEmpty(value_))
-                DataLink()->SetValue(value_);
-            else
-                DataLink()->SetText(ValueText(value_));
-        }
+    TCustomDBEditEh::UpdateData();
+}
+
+void TCustomDBComboBoxEh::PostData() {
+    if (!Keyed()) {
+        TCustomDBEditEh::PostData();
         return;
     }
-    TCustomDBEditEh::UpdateData();
+    // A keyed control stores its key item.
+    if (DataLink()->DataIndependent() || VarIsNull(value_) || VarIsEmpty(value_))
+        DataLink()->SetValue(value_);
+    else
+        DataLink()->SetText(ValueText(value_));
 }
 
 int TCustomDBComboBoxEh::DefaultImageIndex() {
@@ -1253,12 +1372,7 @@ void TCustomDBComboBoxEh::KeyDown(WORD& key, TShiftState shift) {
             return;
         }
     }
-    if (key == VK_DELETE && Keyed() && !ReadOnly() && DataLink()->CanModify() &&
-        (DataLink()->DataIndependent() || !(DataLink()->Field() && DataLink()->Field()->Required()))) {
-        if (DataLink()->Edit()) {
-            InternalSetValue(Null());
-            DataLink()->SetModified();
-        }
+    if (key == VK_DELETE && Keyed() && ClearKeyedValue()) {
         key = 0;
         return;
     }
@@ -1287,6 +1401,46 @@ void TCustomDBComboBoxEh::MouseDown(TMouseButton button, TShiftState shift, int 
     }
 }
 
+void TCustomDBComboBoxEh::MouseMove(TShiftState shift, int x, int y) {
+    TCustomDBEditEh::MouseMove(shift, x, y);
+    if (listVisible_ && HandleAllocated() && GetCapture() == Handle()) FeedDragToList(ClientToScreen(TPoint{x, y}));
+}
+
+void TCustomDBComboBoxEh::EditButtonMouseMove(int index, TShiftState, int x, int y) {
+    if (index != 0 || !listVisible_) return;
+    FeedDragToList(ButtonControls().front()->ClientToScreen(TPoint{x, y}));
+}
+
+void TCustomDBComboBoxEh::FeedDragToList(TPoint screen) {
+    if (!list_ || !list_->HandleAllocated() || !GetCapture()) return;
+    const TPoint at = list_->ScreenToClient(screen);
+    if (!list_->ClientRect().Contains(at)) return;
+    // The press moves to the list, which then follows the drag and takes the release.
+    if (TControl* captured = GetCaptureControl()) captured->Perform(WM_CANCELMODE, 0, 0);
+    if (GetCapture()) ReleaseCapture();
+    SendMessageW(list_->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(at.X, at.Y));
+}
+
+void TCustomDBComboBoxEh::CMCancelMode(TMessage& m) {
+    TCustomDBEditEh::CMCancelMode(m);
+    if (listVisible_ && !OwnsCancelModeSender(reinterpret_cast<TControl*>(m.LParam), list_)) CloseUp(false);
+}
+
+void TCustomDBComboBoxEh::DefaultHandler(TMessage& m) {
+    // A keyed box selects no text with the mouse; the right button's release still asks for a menu.
+    if (m.Msg == WM_RBUTTONUP && Keyed() && HandleAllocated() && GetCapture() != Handle()) {
+        const TPoint at = ClientToScreen(TPoint{LParamX(m.LParam), LParamY(m.LParam)});
+        SendMessageW(Handle(), WM_CONTEXTMENU, reinterpret_cast<WPARAM>(Handle()), MAKELPARAM(at.X, at.Y));
+        m.Result = 0;
+        return;
+    }
+    TCustomDBEditEh::DefaultHandler(m);
+}
+
+bool TCustomDBComboBoxEh::ArrowCursorAt(TPoint pos) { return Keyed() || TCustomDBEditEh::ArrowCursorAt(pos); }
+
+bool TCustomDBComboBoxEh::SwallowsMouseAt(TPoint pos) { return Keyed() || TCustomDBEditEh::SwallowsMouseAt(pos); }
+
 bool TCustomDBComboBoxEh::DoMouseWheelDown(TShiftState shift, TPoint mousePos) {
     if (listVisible_ || TCustomDBEditEh::DoMouseWheelDown(shift, mousePos)) return true;
     return StepItem(true);
@@ -1309,27 +1463,36 @@ void TCustomDBComboBoxEh::KeyPress(wchar_t& key) {
         return;
     }
     // A keyed control searches its items with what is typed before the selection.
-    if (ReadOnly() || !DataLink()->CanModify() || !DataLink()->Edit()) {
-        key = 0;
-        return;
-    }
-    const std::wstring wide = ToWide(Text());
-    int start = std::min<int>(SelStart(), static_cast<int>(wide.size()));
-    if (key == 8) {
-        SendMessageW(Handle(), EM_SETSEL, wide.size(), std::max(0, start - 1));
-        key = 0;
-        return;
-    }
-    const String typed = FromWide(wide.c_str(), std::size_t(start)) + FromWide(&key, 1);
-    const int found = ComboLocate(items_.get(), UsableCount(), typed, true);
-    if (found >= 0) {
-        if (found != itemIndex_) {
-            InternalSetItemIndex(found);
-            DataLink()->SetModified();
-        }
-        SendMessageW(Handle(), EM_SETSEL, UnitLength(Text()), UnitLength(typed));
-    }
+    ProcessSearchString(FromWide(&key, 1));
     key = 0;
+}
+
+void TCustomDBComboBoxEh::ProcessSearchString(const String& typed) {
+    if (ReadOnly() || !DataLink()->CanModify() || !DataLink()->Edit() || !HandleAllocated()) return;
+    const std::wstring wide = ToWide(Text());
+    const int start = std::min<int>(SelStart(), static_cast<int>(wide.size()));
+    if (typed == "\b") {
+        SendMessageW(Handle(), EM_SETSEL, wide.size(), std::max(0, start - 1));
+        return;
+    }
+    const String search = FromWide(wide.c_str(), std::size_t(start)) + typed;
+    const int found = ComboLocate(items_.get(), UsableCount(), search, true);
+    if (found < 0) return;
+    if (found != itemIndex_) {
+        InternalSetItemIndex(found);
+        DataLink()->SetModified();
+    }
+    SendMessageW(Handle(), EM_SETSEL, UnitLength(Text()), UnitLength(search));
+}
+
+bool TCustomDBComboBoxEh::ClearKeyedValue() {
+    if (ReadOnly() || !DataLink()->CanModify()) return false;
+    if (!DataLink()->DataIndependent() && DataLink()->Field() && DataLink()->Field()->Required()) return false;
+    if (DataLink()->Edit()) {
+        InternalSetValue(Null());
+        DataLink()->SetModified();
+    }
+    return true;
 }
 
 void TCustomDBComboBoxEh::CompleteTyping() {
@@ -1380,8 +1543,10 @@ void TCustomDBComboBoxEh::DropDown() {
     if (images && EditImage()->UseImageHeight()) itemHeight = std::max(itemHeight, images->Height());
     list_->SetItemHeight(std::max(1, itemHeight));
     list_->SetRows(std::max(1, std::min(count, dropDownBox_->Rows())));
-    const int width = ComboDropDownWidth(dropDownBox_->Width(), Width(), widest + GetSystemMetrics(SM_CXVSCROLL),
-                                         images ? images->Width() : 0);
+    // A list with a scroll bar is wider by it, so that no text goes under the bar.
+    const int scrollBar = count > dropDownBox_->Rows() ? GetSystemMetrics(SM_CXVSCROLL) : 0;
+    const int width =
+        ComboDropDownWidth(dropDownBox_->Width(), Width(), widest + scrollBar, images ? images->Width() : 0);
     list_->SetBounds(list_->Left(), list_->Top(), width, list_->Height());
     list_->SetItemIndex(itemIndex_);
     TPoint pos;
@@ -1441,6 +1606,24 @@ void TCustomDBComboBoxEh::Dispatch(TMessage& m) {
         TCustomDBEditEh::Dispatch(m);
         m.Result |= DLGC_WANTALLKEYS;
         return;
+    }
+    if (Keyed()) {
+        switch (m.Msg) {
+        case WM_PASTE:
+            // The clipboard's text is searched for as if typed.
+            ProcessSearchString(ClipboardText(HandleAllocated() ? Handle() : nullptr));
+            m.Result = 0;
+            return;
+        case WM_CUT:
+        case WM_UNDO:
+            m.Result = 0;  // only an item may stand in the text
+            return;
+        case WM_CLEAR:
+            ClearKeyedValue();
+            m.Result = 0;
+            return;
+        default: break;
+        }
     }
     if (m.Msg == WM_CHAR) {
         // The character is in the text once the edit window handled it.
@@ -1790,6 +1973,7 @@ void RegisterDBCtrlsEhClasses() {
         .Enum("Alignment", &TCustomDBEditEh::Alignment, &TCustomDBEditEh::SetAlignment,
               {"taLeftJustify", "taRightJustify", "taCenter"})
         .Bool("AlwaysShowBorder", &TCustomDBEditEh::AlwaysShowBorder, &TCustomDBEditEh::SetAlwaysShowBorder)
+        .Bool("AutoSelect", &TCustomDBEditEh::AutoSelect, &TCustomDBEditEh::SetAutoSelect)
         .Bool("AutoSize", &TCustomDBEditEh::AutoSize, &TCustomDBEditEh::SetAutoSize)
         .Str("DataField", &TCustomDBEditEh::DataField, &TCustomDBEditEh::SetDataField)
         .Component("DataSource", &TCustomDBEditEh::DataSource, &TCustomDBEditEh::SetDataSource)
@@ -1823,9 +2007,9 @@ void RegisterDBCtrlsEhClasses() {
         .Str("Text", [](TCustomDBComboBoxEh& c) { return c.Text(); },
              [](TCustomDBComboBoxEh& c, const String& value) {
                  if (c.Keyed()) {
-                     // The item shown with this text, by its key.
+                     // The item shown with this text, by its key; another text changes nothing.
                      const int index = ComboLocate(c.Items(), c.UsableCount(), value, false);
-                     c.SetValue(index >= 0 ? Variant(c.KeyItems()->Get(index)) : Null());
+                     if (index >= 0) c.SetValue(Variant(c.KeyItems()->Get(index)));
                  } else if (c.DataLink()->DataIndependent()) {
                      c.SetValue(Variant(value));
                  } else {

@@ -130,6 +130,9 @@ public:
     bool WantsHints() const override { return tooltips_ || ShowHint(); }
     // Whether the text needs more room than the edit rectangle (wrapped with WordWrap).
     bool TextNeedsTooltip();
+    // All text is selected on entering, unless a mouse press brought the focus.
+    bool AutoSelect() const { return autoSelect_; }
+    void SetAutoSelect(bool value) { autoSelect_ = value; }
     // With AutoSize the height follows the font.
     bool AutoSize() const { return autoSize_; }
     void SetAutoSize(bool value);
@@ -204,9 +207,24 @@ protected:
     void CMMouseLeave(TMessage& m) override;
     void CMColorChanged(TMessage& m) override;
     void CMHintShow(TMessage& m) override;
+    void CMCancelMode(TMessage& m) override;
+    void DefaultHandler(TMessage& m) override;
+
+    // Whether `sender` is this control, one of its children, or `list` or one of its children.
+    bool OwnsCancelModeSender(TControl* sender, TWinControl* list);
+    // The arrow shows at `pos` (client) instead of the text cursor: over the buttons and the image.
+    virtual bool ArrowCursorAt(TPoint pos);
+    // Mouse messages at `pos` (client) do not reach the edit window: over the buttons and the image.
+    virtual bool SwallowsMouseAt(TPoint pos);
+    // The mouse moved over edit button `index` (its coordinates) while it holds the capture.
+    virtual void EditButtonMouseMove(int index, TShiftState shift, int x, int y);
 
     virtual void DataChanged();
+    // The link's data set opened or closed: the buttons follow.
+    virtual void ActiveChanged();
     virtual void UpdateData();
+    // Puts the control's data into the link (OnUpdateData did not handle it).
+    virtual void PostData();
     virtual TAlignment DefaultAlignment() const;
     virtual int DefaultImageIndex();
     void Notification(TComponent* component, TOperation operation) override;
@@ -221,12 +239,15 @@ protected:
     void UpdateReadOnlyState();
     // Sets the window text without marking a user change.
     void SetTextQuietly(const String& text);
+    // Shows `text` chosen from a list (not typed); a keyed combo box takes only an item's text.
+    virtual void SetTextInternally(const String& text);
     bool Focused_() const { return focused_; }
     // Replaces the main button (a descendant's own kind), keeping the change wiring.
     void ReplaceEditButton(std::unique_ptr<TEditButtonEh> button);
     // Whether `key` with `shift` is an edit button's short-cut; clicks it and answers true.
     bool EditButtonShortCut(WORD key, TShiftState shift);
     void UpdateEditButtons();
+    void UpdateButtonsEnabled();
     // The height AutoSize keeps for the font and border.
     int AutoHeight();
     void AdjustHeight();
@@ -238,6 +259,8 @@ protected:
 
 private:
     void LinkDataChange(TObject*) { DataChanged(); }
+    void LinkActiveChange(TObject*) { ActiveChanged(); }
+    void LinkFocusControl(TField* field, bool& focused);
     void LinkEditingChange(TObject*) {
         UpdateReadOnlyState();
         if (highlightRequired_) Invalidate();
@@ -259,12 +282,14 @@ private:
     void ButtonControlDown(TObject* sender, bool topButton, bool& autoRepeat, bool& handled);
     void ButtonControlClick(TObject* sender);
     void ButtonControlMouseUp(TObject* sender, TMouseButton button, TShiftState shift, int x, int y);
+    void ButtonControlMouseMove(TObject* sender, TShiftState shift, int x, int y);
     void EditButtonDown(int index, bool topButton, bool& autoRepeat);
     void EditButtonClick(int index);
     TEditButtonEh* ButtonOf(int index) const;
     void ApplyFieldMask(const String& mask);
     void DropDownMRUList();
     void MRUMouseUp(TObject*, TMouseButton button, TShiftState, int x, int y);
+    void MRUResized(TObject*);
     bool MRUKey(WORD key, TShiftState shift);
     // The link goes into editing (typing, pasting, Delete).
     void StartEditing();
@@ -291,6 +316,7 @@ private:
     bool posting_ = false;
     bool flat_ = false;
     bool autoSize_ = true;
+    bool autoSelect_ = true;
     bool editMaskAssigned_ = false;
     bool droppedDown_ = false;
     bool noCloseClick_ = false;
@@ -382,19 +408,30 @@ protected:
     void Change() override;
     void Dispatch(TMessage& message) override;
     void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
+    void MouseMove(TShiftState shift, int x, int y) override;
+    void CMCancelMode(TMessage& m) override;
+    void DefaultHandler(TMessage& m) override;
+    bool ArrowCursorAt(TPoint pos) override;
+    bool SwallowsMouseAt(TPoint pos) override;
+    void EditButtonMouseMove(int index, TShiftState shift, int x, int y) override;
     bool DoMouseWheelDown(TShiftState shift, TPoint mousePos) override;
     bool DoMouseWheelUp(TShiftState shift, TPoint mousePos) override;
     void DataChanged() override;
     void UpdateData() override;
+    void PostData() override;
     TAlignment DefaultAlignment() const override;
     int DefaultImageIndex() override;
     void Notification(TComponent* component, TOperation operation) override;
     void InternalSetValue(const Variant& value) override;
+    void SetTextInternally(const String& text) override;
     bool IsValidChar(wchar_t key) const override;
     void MainButtonDown(bool topButton, bool& autoRepeat) override;
     // Keeps `value` as the current value (a data-independent control's own value: `text`) without
     // a change notice, then shows `text`.
     void StoreValueAndText(const Variant& value, const String& text);
+    // Keyed: `typed` ("\b" steps back) follows the text before the selection, and the first item
+    // that starts with the whole is chosen.
+    virtual void ProcessSearchString(const String& typed);
 
 private:
     void ItemsChanged(TObject*);
@@ -404,6 +441,12 @@ private:
     // Up (`forward` false) or Down: the previous or next item, when the control may change.
     bool StepItem(bool forward);
     void NotInList();
+    // Keyed: Null as the value when the field may be empty and the control may change it (false:
+    // it may not).
+    bool ClearKeyedValue();
+    // A drag begun on the button (the mouse captured) that reaches the shown list at `screen`
+    // continues there: the capture ends and the list is pressed at that point.
+    void FeedDragToList(TPoint screen);
     // A plain box completes a character typed at the end with the rest of the first item that
     // starts with the text, selected; the typed characters stay as typed.
     void CompleteTyping();

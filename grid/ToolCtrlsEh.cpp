@@ -305,6 +305,7 @@ void TMRUListEh::Assign(TPersistent* source) {
     caseSensitive_ = other->caseSensitive_;
     SetLimit(other->limit_);
     SetRows(other->rows_);
+    width_ = other->width_;
     SetItems(other->items_.get());
     SetActive(other->active_);
 }

@@ -229,6 +229,9 @@ public:
     void SetLimit(int value);  // re-applies the limit
     int Rows() const { return rows_; }
     void SetRows(int value);
+    // The width the person last gave the drop-down (0: none).
+    int Width() const { return width_; }
+    void SetWidth(int value) { width_ = value; }
     bool CancelIfKeyInQueue() const { return cancelIfKeyInQueue_; }
     void SetCancelIfKeyInQueue(bool value) { cancelIfKeyInQueue_ = value; }
 
@@ -260,6 +263,7 @@ private:
     String filterItemText_;
     int limit_ = 100;
     int rows_ = 7;
+    int width_ = 0;
     bool autoAdd_ = true;
     bool active_ = false;
     bool caseSensitive_ = false;

@@ -8,6 +8,7 @@
 #include "DBCtrlsEhControls.h"
 #include "Forms.h"
 #include "Menus.h"
+#include "StdCtrls.h"
 #include "TypeRegistry.h"
 
 using namespace gridwin;
@@ -1452,4 +1453,490 @@ TEST_F(InplaceHosting, TheHolderSeesEveryMessageFirst) {
     holder->pressPos = hosted->ClientToScreen(TPoint{100, 8});
     press();
     EXPECT_EQ(doubleClicks, 1);
+}
+
+// ---- Posting, the link's state, the clipboard and the mouse ----
+
+namespace {
+
+void PutOnClipboard(const String& text) {
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    EmptyClipboard();
+    const std::wstring wide = ToWide(text);
+    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, (wide.size() + 1) * sizeof(wchar_t));
+    auto* data = static_cast<wchar_t*>(GlobalLock(memory));
+    std::copy(wide.c_str(), wide.c_str() + wide.size() + 1, data);
+    GlobalUnlock(memory);
+    SetClipboardData(CF_UNICODETEXT, memory);
+    CloseClipboard();
+}
+
+std::pair<int, int> Selection(TWinControl* control) {
+    DWORD start = 0, end = 0;
+    SendMessageW(control->Handle(), EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    return {static_cast<int>(start), static_cast<int>(end)};
+}
+
+// A keyed box of three items (keys "k" + text) keeping its own value.
+TDBComboBoxEh* KeyedBox(TDBComboBoxEh* box) {
+    for (const char* s : {"Alpha", "Beta", "Gamma"}) {
+        box->Items()->Add(s);
+        box->KeyItems()->Add(String("k") + s);
+    }
+    return box;
+}
+
+// The cursor the control sets with the mouse at `pos` (client).
+HCURSOR CursorAt(TWinControl* control, TPoint pos) {
+    const TPoint screen = control->ClientToScreen(pos);
+    SetCursorPos(screen.X, screen.Y);
+    ::SetCursor(nullptr);
+    SendMessageW(control->Handle(), WM_SETCURSOR, reinterpret_cast<WPARAM>(control->Handle()),
+                 MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+    return GetCursor();
+}
+
+// An edit whose value is a number (its image follows it).
+class TNumberEdit : public TDBEditEh {
+    VESTREL_CLASS(TNumberEdit, TDBEditEh)
+public:
+    using TDBEditEh::TDBEditEh;
+    Variant Value() const override { return number; }
+    Variant number = Null();
+};
+
+class TOpenCombo : public TDBComboBoxEh {
+    VESTREL_CLASS(TOpenCombo, TDBComboBoxEh)
+public:
+    using TDBComboBoxEh::TDBComboBoxEh;
+    using TDBComboBoxEh::SetTextInternally;
+};
+
+}  // namespace
+
+// A handler that writes the value while the data is being posted does not post again (it used to
+// post itself without end); the keyed box's post also clears the modified flag and fills the
+// recently-used list as the edit's does.
+TEST_F(DataAwareControls, AnUpdateHandlerMayWriteTheValueWhileTheDataIsPosted) {
+    struct THandler {
+        int calls = 0;
+        Variant write;
+        void Update(TObject* sender, bool&) {
+            ++calls;
+            static_cast<TCustomDBEditEh*>(sender)->SetValue(write);
+        }
+    } handler;
+    handler.write = Variant("F");
+    combo->OnUpdateData = Event<&THandler::Update>(&handler);
+    combo->MRUList()->SetActive(true);
+    Focus(combo);
+    Press(combo, VK_UP);
+    EXPECT_EQ(combo->Text(), "Male");
+    Focus(other);
+    EXPECT_EQ(handler.calls, 1);
+    EXPECT_EQ(combo->Text(), "Female");
+    EXPECT_FALSE(combo->Modified());
+    q->Post();
+    EXPECT_EQ(Stored(1, "sex"), "F");
+    ASSERT_EQ(combo->MRUList()->Items()->Count(), 1);
+    EXPECT_EQ(combo->MRUList()->Items()->Get(0), "Female");
+
+    // The same for a box keeping its own value, plain or keyed, and for the edit.
+    for (bool keyed : {false, true}) {
+        SCOPED_TRACE(keyed ? "keyed" : "plain");
+        auto* box = Make<TDBComboBoxEh>(150, 40);
+        for (const char* s : {"One", "Two"}) {
+            box->Items()->Add(s);
+            if (keyed) box->KeyItems()->Add(String("k") + s);
+        }
+        handler.calls = 0;
+        handler.write = Variant(keyed ? "kTwo" : "Two");
+        box->OnUpdateData = Event<&THandler::Update>(&handler);
+        Focus(box);
+        Press(box, VK_DOWN);
+        Focus(other);
+        EXPECT_EQ(handler.calls, 1);
+        EXPECT_EQ(box->Text(), "Two");
+        EXPECT_EQ(VarToStr(box->DataLink()->DataIndependentValue()), keyed ? "kTwo" : "Two");
+    }
+    auto* free = Make<TDBEditEh>(150, 10);
+    handler.calls = 0;
+    handler.write = Variant("written");
+    free->OnUpdateData = Event<&THandler::Update>(&handler);
+    Focus(free);
+    Type(free, "typed");
+    Focus(other);
+    EXPECT_EQ(handler.calls, 1);
+    EXPECT_EQ(VarToStr(free->DataLink()->DataIndependentValue()), "written");
+}
+
+// Buttons of a control bound while its data set is closed work once it opens, and stop when it closes.
+TEST_F(DataAwareControls, TheButtonsFollowTheDataSetOpeningAndClosing) {
+    q->Close();
+    auto* box = Make<TDBComboBoxEh>(150, 40);
+    box->SetDataSource(source);
+    box->SetDataField("name");
+    auto* bound = Make<TDBEditEh>(150, 70);
+    bound->EditButton()->SetVisible(true);
+    bound->SetDataSource(source);
+    bound->SetDataField("name");
+    for (TCustomDBEditEh* e : std::initializer_list<TCustomDBEditEh*>{box, bound, edit})
+        EXPECT_FALSE(e->ButtonControls()[0]->Enabled()) << e->ClassName();
+    q->Open();
+    for (TCustomDBEditEh* e : std::initializer_list<TCustomDBEditEh*>{box, bound, edit})
+        EXPECT_TRUE(e->ButtonControls()[0]->Enabled()) << e->ClassName();
+    EXPECT_EQ(box->Text(), "Ann");
+    q->Close();
+    for (TCustomDBEditEh* e : std::initializer_list<TCustomDBEditEh*>{box, bound, edit})
+        EXPECT_FALSE(e->ButtonControls()[0]->Enabled()) << e->ClassName();
+}
+
+// A keyed box shows only its items: a paste searches them like typing, a cut or undo changes
+// nothing and a clear empties the value; a plain box pastes as an edit does.
+TEST_F(DataAwareControls, AKeyedBoxTakesAPasteAsASearch) {
+    auto* box = KeyedBox(Make<TDBComboBoxEh>(150, 40));
+    Focus(box);
+    PutOnClipboard("gam");
+    SendMessageW(box->Handle(), WM_PASTE, 0, 0);
+    EXPECT_EQ(box->Text(), "Gamma");
+    EXPECT_EQ(box->ItemIndex(), 2);
+    EXPECT_EQ(VarToStr(box->Value()), "kGamma");
+    EXPECT_EQ(Selection(box), (std::pair<int, int>(3, 5)));  // the rest after the pasted text
+    PutOnClipboard("xyz");  // no item: nothing changes
+    SendMessageW(box->Handle(), WM_PASTE, 0, 0);
+    EXPECT_EQ(box->Text(), "Gamma");
+    // Ctrl+V pastes after the kept prefix.
+    PutOnClipboard("e");
+    SendMessageW(box->Handle(), EM_SETSEL, 1, 1);
+    SendMessageW(box->Handle(), WM_CHAR, 0x16, 1);
+    EXPECT_EQ(box->Text(), "Gamma");
+    SendMessageW(box->Handle(), EM_SETSEL, 0, -1);
+    PutOnClipboard("be");
+    SendMessageW(box->Handle(), WM_CHAR, 0x16, 1);
+    EXPECT_EQ(box->Text(), "Beta");
+    EXPECT_EQ(VarToStr(box->Value()), "kBeta");
+
+    for (UINT message : {UINT(WM_CUT), UINT(WM_UNDO)}) {
+        SCOPED_TRACE(message);
+        SendMessageW(box->Handle(), EM_SETSEL, 0, -1);
+        SendMessageW(box->Handle(), message, 0, 0);
+        EXPECT_EQ(box->Text(), "Beta");
+        EXPECT_EQ(VarToStr(box->Value()), "kBeta");
+    }
+    SendMessageW(box->Handle(), EM_SETSEL, 0, -1);
+    SendMessageW(box->Handle(), WM_CLEAR, 0, 0);
+    EXPECT_EQ(box->Text(), "");
+    EXPECT_TRUE(VarIsNull(box->Value()));
+    Focus(other);
+    EXPECT_TRUE(VarIsNull(box->DataLink()->DataIndependentValue()));
+
+    // A read-only keyed box takes no paste.
+    box->SetReadOnly(true);
+    Focus(box);
+    PutOnClipboard("al");
+    SendMessageW(box->Handle(), WM_PASTE, 0, 0);
+    EXPECT_EQ(box->Text(), "");
+
+    auto* plain = Make<TDBComboBoxEh>(150, 70);
+    plain->Items()->Add("Alpha");
+    Focus(plain);
+    PutOnClipboard("alpha!");
+    SendMessageW(plain->Handle(), WM_PASTE, 0, 0);
+    EXPECT_EQ(plain->Text(), "alpha!");
+    SendMessageW(plain->Handle(), EM_SETSEL, 5, 6);
+    SendMessageW(plain->Handle(), WM_CUT, 0, 0);
+    EXPECT_EQ(plain->Text(), "alpha");
+    EXPECT_EQ(plain->ItemIndex(), 0);
+}
+
+// The text of a keyed box is no place for the text cursor or a selection by mouse: the arrow shows,
+// a click opens (and a second closes) the list, and the right button asks for the context menu.
+TEST_F(DataAwareControls, AKeyedBoxKeepsTheMouseFromItsText) {
+    auto* box = KeyedBox(Make<TDBComboBoxEh>(150, 40));
+    auto* plain = Make<TDBComboBoxEh>(150, 70);
+    plain->Items()->Add("Alpha");
+    const HCURSOR arrow = LoadCursorW(nullptr, IDC_ARROW);
+    EXPECT_EQ(CursorAt(box, TPoint{10, 8}), arrow);
+    EXPECT_NE(CursorAt(plain, TPoint{10, 8}), arrow);
+    EXPECT_EQ(CursorAt(plain, TPoint{plain->ClientWidth() - 3, 8}), arrow);  // over the button
+
+    box->SetValue(Variant("kGamma"));
+    Focus(box);
+    SendMessageW(box->Handle(), EM_SETSEL, 1, 1);
+    const LPARAM end = MAKELPARAM(40, 8);
+    SendMessageW(box->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, end);
+    SendMessageW(box->Handle(), WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(60, 8));
+    SendMessageW(box->Handle(), WM_LBUTTONUP, 0, MAKELPARAM(60, 8));
+    EXPECT_TRUE(box->ListVisible());
+    EXPECT_EQ(Selection(box), (std::pair<int, int>(1, 1)));  // the edit window saw no press
+    SendMessageW(box->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, end);
+    SendMessageW(box->Handle(), WM_LBUTTONUP, 0, end);
+    EXPECT_FALSE(box->ListVisible());
+    EXPECT_EQ(box->Text(), "Gamma");
+
+    // An unfocused box takes the focus from the click and drops its list down.
+    Focus(other);
+    SendMessageW(box->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, end);
+    SendMessageW(box->Handle(), WM_LBUTTONUP, 0, end);
+    EXPECT_EQ(GetFocus(), box->Handle());
+    EXPECT_TRUE(box->ListVisible());
+    Press(box, VK_ESCAPE);
+
+    auto* menu = New<TRecordingMenu>(form_.get());
+    box->SetPopupMenu(menu);
+    SendMessageW(box->Handle(), WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(12, 9));
+    SendMessageW(box->Handle(), WM_RBUTTONUP, 0, MAKELPARAM(12, 9));
+    ASSERT_EQ(menu->shown.size(), 1u);
+    const TPoint at = box->ClientToScreen(TPoint{12, 9});
+    EXPECT_EQ(menu->shown[0].X, at.X);
+    EXPECT_EQ(menu->shown[0].Y, at.Y);
+}
+
+// A press on a control that takes no focus ends the drop-downs without taking their choice.
+TEST_F(DataAwareControls, APressElsewhereClosesTheListsWithoutTakingTheChoice) {
+    auto* label = New<TLabel>(form_.get());
+    label->SetParent(form_.get());
+    label->SetBounds(300, 200, 60, 20);
+    label->SetCaption("label");
+    auto pressLabel = [&] {
+        const LPARAM at = MAKELPARAM(310, 210);
+        SendMessageW(form_->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, at);
+        SendMessageW(form_->Handle(), WM_LBUTTONUP, 0, at);
+    };
+    Focus(combo);
+    Press(combo, VK_F4);
+    ASSERT_TRUE(combo->ListVisible());
+    Press(combo, VK_UP);
+    pressLabel();
+    EXPECT_FALSE(combo->ListVisible());
+    EXPECT_EQ(combo->Text(), "Female");
+    EXPECT_EQ(GetFocus(), combo->Handle());
+
+    auto* free = Make<TDBEditEh>(150, 10, 150);
+    for (const char* s : {"apple", "apricot"}) free->MRUList()->Items()->Add(s);
+    free->MRUList()->SetActive(true);
+    Focus(free);
+    Type(free, "ap");
+    ASSERT_TRUE(free->MRUListVisible());
+    Press(free, VK_DOWN);
+    pressLabel();
+    EXPECT_FALSE(free->MRUListVisible());
+    EXPECT_EQ(free->Text(), "ap");
+}
+
+// A press on the drop-down button dragged into the opened list chooses there.
+TEST_F(DataAwareControls, ADragFromTheButtonChoosesInTheList) {
+    Focus(combo);
+    TEditButtonControlEh* button = combo->ButtonControls()[0];
+    const LPARAM onButton = MAKELPARAM(button->Left() + button->Width() / 2, button->Height() / 2);
+    SendMessageW(combo->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, onButton);
+    ASSERT_TRUE(combo->ListVisible());
+    EXPECT_EQ(GetCapture(), combo->Handle());
+    TPopupListboxEh* list = combo->PopupList();
+    RECT r{};
+    SendMessageW(list->Handle(), LB_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&r));
+    const TPoint row{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    // Still over the button nothing moves.
+    SendMessageW(combo->Handle(), WM_MOUSEMOVE, MK_LBUTTON, onButton);
+    EXPECT_EQ(GetCapture(), combo->Handle());
+    const TPoint over = combo->ScreenToClient(list->ClientToScreen(row));
+    SendMessageW(combo->Handle(), WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(over.X, over.Y));
+    EXPECT_EQ(GetCapture(), list->Handle());
+    EXPECT_EQ(list->ItemIndex(), 0);
+    EXPECT_TRUE(combo->ListVisible());
+    SendMessageW(list->Handle(), WM_LBUTTONUP, 0, MAKELPARAM(row.X, row.Y));
+    EXPECT_FALSE(combo->ListVisible());
+    EXPECT_EQ(combo->Text(), "Male");
+    EXPECT_EQ(GetFocus(), combo->Handle());
+    q->Post();
+    EXPECT_EQ(Stored(1, "sex"), "M");
+}
+
+// AutoSelect selects all on entering, except when a mouse press brought the focus.
+TEST_F(DataAwareControls, AutoSelectSelectsAllUnlessTheMouseBroughtTheFocus) {
+    auto* box = KeyedBox(Make<TDBComboBoxEh>(150, 40));
+    box->SetValue(Variant("kBeta"));
+    EXPECT_TRUE(box->AutoSelect());
+    Focus(box);
+    EXPECT_EQ(Selection(box), (std::pair<int, int>(0, 4)));
+    Focus(other);
+    SendMessageW(box->Handle(), EM_SETSEL, 0, 0);
+    SendMessageW(box->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(40, 8));
+    SendMessageW(box->Handle(), WM_LBUTTONUP, 0, MAKELPARAM(40, 8));
+    ASSERT_EQ(GetFocus(), box->Handle());
+    EXPECT_EQ(Selection(box).second - Selection(box).first, 0);
+    Press(box, VK_ESCAPE);
+    Focus(other);
+    box->SetAutoSelect(false);
+    SendMessageW(box->Handle(), EM_SETSEL, 0, 0);
+    Focus(box);
+    EXPECT_EQ(Selection(box), (std::pair<int, int>(0, 0)));
+}
+
+// The image stands for a numeric value; the image column and the buttons take the mouse from the
+// edit window; the required mark runs along the edit rectangle.
+TEST_F(DataAwareControls, TheImageColumnIsNoPartOfTheText) {
+    auto* images = New<TImageList>(form_.get());
+    images->SetWidth(16);
+    images->SetHeight(16);
+    TBitmap strip;
+    strip.SetSize(48, 16);
+    ASSERT_EQ(images->Add(&strip, nullptr), 0);
+
+    auto* number = New<TNumberEdit>(form_.get());
+    number->SetParent(form_.get());
+    number->SetBounds(150, 10, 150, 21);
+    number->EditImage()->SetImages(images);
+    number->EditImage()->SetVisible(true);
+    EXPECT_EQ(number->ShownImageIndex(), -1);  // the default
+    struct Case {
+        Variant value;
+        int image;
+    };
+    for (const Case& c : {Case{Variant(1.6), 2}, Case{Variant(1), 1}, Case{Variant("2"), -1}}) {
+        number->number = c.value;
+        EXPECT_EQ(number->ShownImageIndex(), c.image) << VarToStr(c.value);
+    }
+
+    auto* own = Make<TDBEditEh>(150, 40, 150);
+    own->EditImage()->SetImages(images);
+    own->EditImage()->SetVisible(true);
+    own->SetValue(Variant("abcdef"));
+    Focus(own);
+    SendMessageW(own->Handle(), EM_SETSEL, 3, 3);
+    const LPARAM onImage = MAKELPARAM(5, 8);
+    SendMessageW(own->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, onImage);
+    SendMessageW(own->Handle(), WM_LBUTTONUP, 0, onImage);
+    EXPECT_EQ(Selection(own), (std::pair<int, int>(3, 3)));
+    const HCURSOR arrow = LoadCursorW(nullptr, IDC_ARROW);
+    EXPECT_EQ(CursorAt(own, TPoint{5, 8}), arrow);
+    EXPECT_NE(CursorAt(own, TPoint{40, 8}), arrow);
+    // A press on the text still places the caret.
+    SendMessageW(own->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(own->EditRect().Left + 2, 8));
+    SendMessageW(own->Handle(), WM_LBUTTONUP, 0, MAKELPARAM(own->EditRect().Left + 2, 8));
+    EXPECT_EQ(Selection(own), (std::pair<int, int>(0, 0)));
+
+    // The red mark starts 2 pixels into the edit rectangle, after the image column.
+    own->SetHighlightRequired(true);
+    own->SetValue(Null());
+    own->EditButton()->SetVisible(true);
+    Focus(other);
+    own->Invalidate();
+    UpdateWindow(own->Handle());
+    const TRect text = own->EditRect();
+    const HDC dc = GetDC(own->Handle());
+    const int y = own->ClientHeight() - 2;
+    int first = -1, last = -1;
+    for (int x = 0; x < own->ClientWidth(); ++x)
+        if (GetPixel(dc, x, y) == RGB(255, 0, 0)) {
+            if (first < 0) first = x;
+            last = x;
+        }
+    ReleaseDC(own->Handle(), dc);
+    EXPECT_GE(first, text.Left + 2);
+    EXPECT_LE(first, text.Left + 3);  // dotted: every other pixel
+    EXPECT_LE(last, text.Right - 3);
+    EXPECT_GE(last, text.Right - 5);
+}
+
+// The list is as wide as its widest text and 5 pixels (with the scroll bar when it shows one), never
+// narrower than the box.
+TEST_F(DataAwareControls, TheListIsAsWideAsItsWidestText) {
+    auto* box = Make<TDBComboBoxEh>(150, 40, 60);
+    const String longest = "A rather long item of text";
+    box->Items()->Add("short");
+    box->Items()->Add(longest);
+    box->DropDownBox()->SetWidth(-1);
+    TTextMeasure measure(box->Font());
+    const int widest = measure.Extent(longest).cx;
+    Focus(box);
+    Press(box, VK_F4);
+    ASSERT_TRUE(box->ListVisible());
+    EXPECT_EQ(box->PopupList()->Width(), widest + 5);
+    Press(box, VK_ESCAPE);
+    box->DropDownBox()->SetRows(1);
+    Press(box, VK_F4);
+    EXPECT_EQ(box->PopupList()->Width(), widest + 5 + GetSystemMetrics(SM_CXVSCROLL));
+    Press(box, VK_ESCAPE);
+    box->Items()->Delete(1);
+    Press(box, VK_F4);
+    EXPECT_EQ(box->PopupList()->Width(), box->Width());
+    Press(box, VK_ESCAPE);
+}
+
+// The recently-used list keeps the size the person gave it, and opens only for typing.
+TEST_F(DataAwareControls, TheRecentlyUsedListKeepsItsSizeAndOpensOnlyForTyping) {
+    auto* free = Make<TDBEditEh>(150, 10, 150);
+    TMRUListEh* mru = free->MRUList();
+    for (const char* s : {"apple", "apricot", "avocado"}) mru->Items()->Add(s);
+    mru->SetActive(true);
+    Focus(free);
+    Type(free, "a");
+    ASSERT_TRUE(free->MRUListVisible());
+    TMRUListboxEh* list = free->MRUListBox();
+    list->SetBounds(list->Left(), list->Top(), 230, list->Height() - list->ItemHeight());
+    EXPECT_EQ(mru->Rows(), list->Rows());
+    EXPECT_EQ(mru->Width(), 230);
+    Press(free, VK_ESCAPE);
+    SendMessageW(free->Handle(), WM_CHAR, 8, 1);
+    Type(free, "a");
+    EXPECT_EQ(list->Rows(), mru->Rows());
+    Press(free, VK_ESCAPE);
+
+    // A plain box stepping through its items does not open it.
+    auto* box = Make<TDBComboBoxEh>(150, 40);
+    for (const char* s : {"apple", "banana"}) box->Items()->Add(s);
+    box->MRUList()->Items()->Add("apple pie");
+    box->MRUList()->SetActive(true);
+    Focus(box);
+    Press(box, VK_DOWN);
+    EXPECT_EQ(box->Text(), "apple");
+    EXPECT_FALSE(box->MRUListVisible());
+    Press(box, VK_DOWN);
+    EXPECT_EQ(box->Text(), "banana");
+    EXPECT_FALSE(box->MRUListVisible());
+    Focus(other);
+    EXPECT_EQ(VarToStr(box->DataLink()->DataIndependentValue()), "banana");
+}
+
+// A text shown in a keyed box brings its key; a text that is no item changes nothing.
+TEST_F(DataAwareControls, AKeyedBoxShowsOnlyAnItemsText) {
+    auto* box = New<TOpenCombo>(form_.get());
+    box->SetParent(form_.get());
+    box->SetBounds(150, 40, 120, 21);
+    KeyedBox(box);
+    box->SetTextInternally("beta");
+    EXPECT_EQ(box->ItemIndex(), 1);
+    EXPECT_EQ(VarToStr(box->Value()), "kBeta");
+    box->SetTextInternally("Delta");
+    EXPECT_EQ(box->ItemIndex(), 1);
+    EXPECT_EQ(VarToStr(box->Value()), "kBeta");
+    // The same by the property's name.
+    RegisterDBCtrlsEhClasses();
+    SetStrProp(box, "Text", "Gamma");
+    EXPECT_EQ(VarToStr(box->Value()), "kGamma");
+    SetStrProp(box, "Text", "Delta");
+    EXPECT_EQ(VarToStr(box->Value()), "kGamma");
+    EXPECT_EQ(box->Text(), "Gamma");
+}
+
+// A field asked to take the focus gives it to its edit; a freed data source leaves a control without
+// a field name keeping its own value.
+TEST_F(DataAwareControls, TheLinkFocusesTheControlAndForgetsAFreedSource) {
+    Focus(other);
+    q->FieldByName("name")->FocusControl();
+    EXPECT_EQ(GetFocus(), edit->Handle());
+
+    auto* second = New<TDataSource>(form_.get());
+    second->SetDataSet(q);
+    auto* free = Make<TDBEditEh>(150, 10);
+    free->SetDataSource(second);
+    EXPECT_FALSE(free->DataLink()->DataIndependent());
+    second->Free();
+    EXPECT_EQ(free->DataSource(), nullptr);
+    EXPECT_EQ(free->DataField(), "");
+    EXPECT_TRUE(free->DataLink()->DataIndependent());
+    free->SetValue(Variant("own"));
+    EXPECT_EQ(free->Text(), "own");
+    EXPECT_EQ(VarToStr(free->DataLink()->DataIndependentValue()), "own");
 }
