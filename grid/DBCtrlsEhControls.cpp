@@ -829,8 +829,9 @@ void TCustomDBEditEh::SetValue(const Variant& value) {
 // ---- Recently-used list ----
 
 void TCustomDBEditEh::MRUUserChange() {
+    // Blanked by the user: the window shows only the mask's literals and blanks.
     const String empty = EditMask().empty() ? String() : FormatMaskText(EditMask(), String());
-    if (mruVisible_ && Text() == empty) {
+    if (mruVisible_ && EditText() == empty) {
         CloseMRUList(false);
         return;
     }
