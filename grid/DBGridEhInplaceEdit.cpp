@@ -478,6 +478,7 @@ void TDBGridInplaceEdit::DataListUserChange(TObject*) {
 
 void TDBGridInplaceEdit::DropDown() {
     if (listVisible_ || !activeList_) return;
+    CloseMRUList(false);
     TColumnEh* column = CurrentColumn();
     TCustomDBGridEh* grid = DBGrid();
     if (!column || !grid) return;

@@ -332,6 +332,25 @@ TEST_F(GridEditorMRU, AnInactiveListOrAReadOnlyEditorOffersOrTakesNothing) {
     EXPECT_EQ(Editor()->Text(), "b");
 }
 
+TEST_F(GridEditorMRU, TheColumnsOwnDropDownReplacesTheRecentlyUsedList) {
+    TColumnEh* city = Column(kCity);
+    for (const char* item : {"Athens", "Berlin"}) city->PickList()->Add(item);
+    city->MRUList()->Items()->Add("Zagreb");
+    city->MRUList()->SetActive(true);
+    EditCell(kCity);
+    ASSERT_EQ(Editor()->EditStyle(), esPickListEh);
+    SelectAllText();
+    Type("z");  // no pick-list entry: typed as usual, and the recently-used list offers its own
+    ASSERT_TRUE(Editor()->MRUListVisible());
+    EXPECT_EQ(Shown(), (std::vector<String>{"Zagreb"}));
+    SendMessageW(EditorWindow(), WM_SYSKEYDOWN, VK_DOWN, 0x20000001);  // Alt+Down
+    EXPECT_TRUE(Editor()->ListVisible());
+    EXPECT_FALSE(Editor()->MRUListVisible());
+    // While the pick list is open, typing offers no recently-used list.
+    Type("a");
+    EXPECT_FALSE(Editor()->MRUListVisible());
+}
+
 TEST_F(GridEditorMRU, AListTheUserResizesKeepsItsRowsForTheColumn) {
     Type("a");
     ASSERT_TRUE(Editor()->MRUListVisible());
