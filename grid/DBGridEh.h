@@ -311,7 +311,7 @@ protected:
     virtual void ReadEditRect(TRect& rect);
     // An entry chosen in the recently-used list; `accept` false keeps the text.
     virtual void AcceptMruItem(const String& text, bool& accept) {}
-    // The recently-used list was resized by the user: its rows are kept for the column.
+    // The recently-used list was resized by the user: its rows and width are kept for the column.
     virtual void MruListResized();
     // After the user changed the text: the image follows and the recently-used list opens or closes.
     virtual void UserTextChanged();

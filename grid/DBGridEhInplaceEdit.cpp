@@ -362,7 +362,7 @@ void TDBGridInplaceEdit::DropDownMRUList() {
     mruPlacing_ = true;
     bool shown = false;
     try {
-        shown = mruBox_->DropDownFor(this, mru, Text(), Width());
+        shown = mruBox_->DropDownFor(this, mru, Text(), mru->Width() > 0 ? std::max(Width(), mru->Width()) : Width());
     } catch (...) {
         mruPlacing_ = false;
         throw;
@@ -403,8 +403,9 @@ void TDBGridInplaceEdit::MRUBoxResized(TObject*) {
 
 void TDBGridInplaceEdit::MruListResized() {
     TMRUListEh* mru = MRUList();
-    if (mru && mruBox_ && mruBox_->ItemHeight() > 0)
-        mru->SetRows(std::max(1, mruBox_->ClientHeight() / mruBox_->ItemHeight()));
+    if (!mru || !mruBox_) return;
+    if (mruBox_->ItemHeight() > 0) mru->SetRows(std::max(1, mruBox_->ClientHeight() / mruBox_->ItemHeight()));
+    mru->SetWidth(mruBox_->Width());
 }
 
 // ---- Drop-downs -----------------------------------------------------------------------------------

@@ -21,6 +21,7 @@
 #include "Lists.h"
 #include "Variant.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -229,6 +230,9 @@ public:
     void SetLimit(int value);  // re-applies the limit
     int Rows() const { return rows_; }
     void SetRows(int value);
+    // The least width of the drop-down (0: the edit's); a list the user resized keeps its width here.
+    int Width() const { return width_; }
+    void SetWidth(int value) { width_ = std::max(value, 0); }
     bool CancelIfKeyInQueue() const { return cancelIfKeyInQueue_; }
     void SetCancelIfKeyInQueue(bool value) { cancelIfKeyInQueue_ = value; }
 
@@ -260,6 +264,7 @@ private:
     String filterItemText_;
     int limit_ = 100;
     int rows_ = 7;
+    int width_ = 0;
     bool autoAdd_ = true;
     bool active_ = false;
     bool caseSensitive_ = false;

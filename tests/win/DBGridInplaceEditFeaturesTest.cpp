@@ -356,9 +356,19 @@ TEST_F(GridEditorMRU, AListTheUserResizesKeepsItsRowsForTheColumn) {
     ASSERT_TRUE(Editor()->MRUListVisible());
     const int rowsBefore = mru->Rows();
     ASSERT_EQ(rowsBefore, 7);  // the open list is only as high as its three entries
+    EXPECT_EQ(Box()->Width(), Editor()->Width());
     const int itemHeight = Box()->ItemHeight();
-    Box()->SetBounds(Box()->Left(), Box()->Top(), Box()->Width(), itemHeight * 2 + Box()->BorderHeight());
+    const int wider = Editor()->Width() + 40;
+    Box()->SetBounds(Box()->Left(), Box()->Top(), wider, itemHeight * 2 + Box()->BorderHeight());
     EXPECT_EQ(mru->Rows(), 2);
+    EXPECT_EQ(mru->Width(), wider);
+    // Opened again, it is that wide and at most that many rows high.
+    Press(VK_ESCAPE);
+    SelectAllText();
+    Type("a");
+    ASSERT_TRUE(Editor()->MRUListVisible());
+    EXPECT_EQ(Box()->Width(), wider);
+    EXPECT_EQ(Box()->Height(), itemHeight * 2 + Box()->BorderHeight());
 }
 
 // ---- Image and edit rectangle ----
