@@ -849,32 +849,11 @@ void TCustomDBEditEh::DropDownMRUList() {
         const HWND root = GetAncestor(Handle(), GA_ROOT);
         if (mruBox_->ParentWindow() != root) mruBox_->SetParentWindow(root);
     }
-    TStrings* shown = mruBox_->Items();
-    shown->BeginUpdate();
-    shown->Clear();
-    TStringList matching;
-    const bool complete = mruList_->CopyMatchingItems(&matching, Text());
-    matching.Sort();
-    for (int i = 0; i < matching.Count(); ++i) shown->Add(matching.Get(i));
-    shown->EndUpdate();
-    if (!complete || shown->Count() == 0) {
+    if (!mruBox_->DropDownFor(this, mruList_.get(), Text(), Width())) {
         CloseMRUList(false);
         return;
     }
     mruList_->DropDown();
-    mruBox_->SetFont(Font());
-    mruBox_->HandleNeeded();
-    TTextMeasure measure(Font());
-    mruBox_->SetItemHeight(std::max(1, measure.Extent("Wg").cy + 2));
-    mruBox_->SetRows(std::max(1, std::min(shown->Count(), mruList_->Rows())));
-    mruBox_->SetBounds(mruBox_->Left(), mruBox_->Top(), Width(), mruBox_->Height());
-    mruBox_->SetItemIndex(-1);
-    TPoint pos;
-    PlaceDropDownWindow(this, mruBox_, daLeft, pos);
-    SetWindowPos(mruBox_->Handle(), HWND_TOP, pos.X, pos.Y, mruBox_->Width(), mruBox_->Height(),
-                 SWP_NOACTIVATE | SWP_SHOWWINDOW);
-    mruBox_->SetBounds(pos.X, pos.Y, mruBox_->Width(), mruBox_->Height());
-    mruBox_->SetVisible(true);
     mruVisible_ = true;
 }
 
@@ -882,10 +861,7 @@ void TCustomDBEditEh::CloseMRUList(bool accept) {
     if (!mruVisible_ || !mruBox_) return;
     const int chosen = mruBox_->ItemIndex();
     const String text = chosen >= 0 ? mruBox_->ItemText(chosen) : String();
-    if (GetCapture() == mruBox_->Handle()) ReleaseCapture();
-    SetWindowPos(mruBox_->Handle(), nullptr, 0, 0, 0, 0,
-                 SWP_NOZORDER | SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_HIDEWINDOW);
-    mruBox_->SetVisible(false);
+    mruBox_->HideBox();
     mruVisible_ = false;
     mruList_->CloseUp(accept);
     if (accept && chosen >= 0 && !readOnly_ && link_->Edit()) {
@@ -914,12 +890,7 @@ bool TCustomDBEditEh::MRUKey(WORD key, TShiftState shift) {
         SwallowCloseChar();
         return true;
     }
-    if ((!alt && (key == VK_UP || key == VK_DOWN || key == VK_PRIOR || key == VK_NEXT)) ||
-        (shift.Contains(ssCtrl) && (key == VK_HOME || key == VK_END))) {
-        SendMessageW(mruBox_->Handle(), WM_KEYDOWN, key, 0);
-        return true;
-    }
-    return false;
+    return mruBox_->ListKey(key, shift);
 }
 
 void TCustomDBEditEh::CMWantSpecialKey(TMessage& m) {

@@ -9,7 +9,8 @@
 //   TDBGridEhScrollBar,      a grid's scroll-bar settings, able to hand scrolling to an external
 //   TVertDBGridEhScrollBar   scroll bar control
 //   TSTDBGridEhFilter        the filter row's settings (Visible shows the row)
-//   TDBGridInplaceEdit       the cell editor (text editing)
+//   TDBGridInplaceEdit       the cell editor (masked and multi-line text, buttons, drop-downs, the
+//                            recently-used list, the value's image)
 //   TInplaceFilterEditEh     the filter row's editor (a data-aware combo box hosted in place)
 //   TCustomDBGridEh          the grid: a TCustomGrid that owns its TDBGridEhCore and answers its
 //                            hooks (IDBGridEhHost)
@@ -18,7 +19,8 @@
 // Not yet (slots that do nothing or little): the filter row's list-based filters (lookup lists, tree
 // data sets), tool tips over footers and the application's hints, the themed and buffered paint
 // paths, the Flat grid's own border, right-to-left painting, font scaling, the tree interface of data
-// sets (no data set has one).
+// sets (no data set has one), the cell editor's IME handling and its own rectangle for single-line
+// text (margins instead: a single-line edit keeps its rectangle).
 #pragma once
 
 #include "Controls.h"
@@ -277,6 +279,14 @@ public:
     int ButtonWidth() const { return buttonWidth_; }
     // The lookup list: the current column's drop-down data grid (while the style is the lookup one).
     TPopupDataGridEh* DataList() const { return dataList_; }
+    // Multi-line text (the column wraps and the grid fits its row heights to text).
+    bool WordWrap() const { return wordWrap_; }
+    // The image shown left of the text (the column's image list with ShowImageAndText), -1 none.
+    int ImageIndex() const { return imageIndex_; }
+    // The current column's recently-used list (nullptr without a column) and its drop-down.
+    TMRUListEh* MRUList() const;
+    TMRUListboxEh* MRUListBox() const { return mruBox_; }
+    bool MRUListVisible() const { return mruVisible_; }
 
     void DropDown();
     void CloseUp(bool accept) override;
@@ -290,6 +300,21 @@ protected:
     void KeyPress(wchar_t& key) override;
     void BoundsChanged() override;
     void Change() override;
+    // Keys, characters and clipboard edits reach the edit window here; a text they change is the
+    // user's (UserTextChanged).
+    void DefaultHandler(TMessage& message) override;
+    // The image index from the text: the pick-list entry it is, or the number it is; a text that is
+    // neither gives the column's NotInKeyListIndex. Repaints on change.
+    virtual void RefreshImageIndex();
+    virtual TMRUListboxEh* NewMruListControl();
+    // Where the text goes, in client coordinates: clear of the borders, the buttons and the image.
+    virtual void ReadEditRect(TRect& rect);
+    // An entry chosen in the recently-used list; `accept` false keeps the text.
+    virtual void AcceptMruItem(const String& text, bool& accept) {}
+    // The recently-used list was resized by the user: its rows and width are kept for the column.
+    virtual void MruListResized();
+    // After the user changed the text: the image follows and the recently-used list opens or closes.
+    virtual void UserTextChanged();
     virtual void AutoCompleteKey(wchar_t& key);
     virtual void EditButtonPressed(TShiftState shift);
     // The red dotted line along the bottom while a required value is missing (RequiredMarkShown).
@@ -337,6 +362,14 @@ private:
     void PickListResized(TObject* sender);
     void ListMouseUp(TObject* sender, TMouseButton button, TShiftState shift, int x, int y);
     bool GridAllowsEditing() const;
+    TCustomImageList* ShownImages() const;
+    void DrawImage(TCanvas* canvas);
+    // Applies ReadEditRect to the window (margins for a single-line edit, which ignores a rectangle).
+    void ApplyEditRect();
+    void DropDownMRUList();
+    void CloseMRUList(bool accept);
+    void MRUMouseUp(TObject* sender, TMouseButton button, TShiftState shift, int x, int y);
+    void MRUBoxResized(TObject* sender);
 
     TEditStyleEh editStyle_ = esSimpleEh;
     TWinControl* activeList_ = nullptr;
@@ -355,6 +388,13 @@ private:
     bool noCloseUpOnClick_ = false;
     bool swallowChar_ = false;  // the Enter or Esc character that closed a list
     bool pickListResized_ = false;  // by its size grip since it dropped down
+    bool wordWrap_ = false;
+    int imageIndex_ = -1;
+    TMRUListboxEh* mruBox_ = nullptr;
+    bool mruVisible_ = false;
+    bool mruPlacing_ = false;    // the box is being sized by the editor, not the user
+    int userInputDepth_ = 0;     // inside the edit window's handling of a key or clipboard edit
+    bool userChanged_ = false;   // the text changed there
     // Posted after a column button's menu closed (wParam: the button's position), so that the
     // press that closed the menu does not open it again.
     static constexpr UINT kButtonMenuClosedMessage = WM_USER + 102;

@@ -1,4 +1,5 @@
-// The grid's cell editor: its style per cell, its buttons, its drop-downs and completion.
+// The grid's cell editor: its style per cell, its buttons, its drop-downs and completion, the
+// recently-used list, the image beside the text and multi-line text.
 #include "CalculatorEhControls.h"
 #include "DBCtrlsEh.h"
 #include "DBGridEh.h"
@@ -8,6 +9,8 @@
 #include "Encoding.h"
 #include "ExtCtrls.h"
 #include "FormatSettings.h"
+#include "ImgList.h"
+#include "MaskUtils.h"
 #include "Menus.h"
 #include "WinApi.h"
 
@@ -27,6 +30,11 @@ bool IsDateField(const TField* field) {
 String LeadingUnits(const String& text, int count) {
     const std::wstring wide = ToWide(text);
     return FromWide(wide.c_str(), std::min<std::size_t>(wide.size(), std::size_t(std::max(count, 0))));
+}
+
+bool IsIntegerField(const TField* field) {
+    const TFieldType type = field->DataType();
+    return type == ftSmallint || type == ftInteger || type == ftWord || type == ftAutoInc || type == ftLargeint;
 }
 
 int UnitLength(const String& text) { return static_cast<int>(ToWide(text).size()); }
@@ -78,6 +86,12 @@ bool TDBGridInplaceEdit::GridAllowsEditing() const {
 void TDBGridInplaceEdit::CreateParams(TCreateParams& params) {
     TInplaceEdit::CreateParams(params);
     params.Style |= WS_CLIPCHILDREN;
+    if (wordWrap_) params.Style = (params.Style & ~static_cast<DWORD>(ES_AUTOHSCROLL)) | ES_MULTILINE;
+}
+
+TMRUListEh* TDBGridInplaceEdit::MRUList() const {
+    TColumnEh* column = CurrentColumn();
+    return column ? column->MRUList() : nullptr;
 }
 
 // ---- Style and contents ---------------------------------------------------------------------------
@@ -160,12 +174,20 @@ void TDBGridInplaceEdit::CreateActiveList() {
 
 void TDBGridInplaceEdit::UpdateContents() {
     if (listVisible_) CloseUp(false);
+    CloseMRUList(false);
     TColumnEh* column = CurrentColumn();
     editStyle_ = ChooseStyle(column);
     CreateActiveList();
     if (column) SetReadOnly(column->ReadOnly());
+    const TCustomDBGridEh* wrapGrid = DBGrid();
+    const bool wrap = column && wrapGrid && column->WordWrap() && wrapGrid->OptionsEh().Contains(dghFitRowHeightToText);
+    if (wrap != wordWrap_) {
+        wordWrap_ = wrap;
+        RecreateWnd();
+    }
     TInplaceEdit::UpdateContents();
     ApplyCellParams(column);
+    RefreshImageIndex();
     if (TCustomDBGridEh* grid = DBGrid()) {
         grid->editValue_ = Null();
         TField* field = column ? column->Field() : nullptr;
@@ -280,10 +302,149 @@ void TDBGridInplaceEdit::BoundsChanged() {
     if (HandleAllocated()) {
         MSG queued;
         PeekMessageW(&queued, Handle(), kButtonMenuClosedMessage, kButtonMenuClosedMessage, PM_REMOVE);
-        SendMessageW(Handle(), EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, MAKELPARAM(1, buttonWidth_ + 1));
-        SendMessageW(Handle(), EM_SCROLLCARET, 0, 0);
+        ApplyEditRect();
         InvalidateRect(Handle(), nullptr, TRUE);
     }
+}
+
+TCustomImageList* TDBGridInplaceEdit::ShownImages() const {
+    TColumnEh* column = CurrentColumn();
+    return column && column->ShowImageAndText() ? dynamic_cast<TCustomImageList*>(column->ImageList()) : nullptr;
+}
+
+void TDBGridInplaceEdit::ReadEditRect(TRect& rect) {
+    TCustomDBGridEh* grid = DBGrid();
+    const int width = ClientWidth();
+    const int height = ClientHeight();
+    rect = grid && grid->Flat() ? TRect{2, 1, width - 2, height - 1} : TRect{2, 2, width - 2, height};
+    const int fontHeight = TTextMeasure(Font()).Metrics().tmHeight;
+    if (rect.Height() < fontHeight && rect.Bottom < height) ++rect.Bottom;
+    rect.Right -= buttonWidth_;
+    if (TCustomImageList* images = ShownImages()) rect.Left += images->Width() + 5;
+}
+
+void TDBGridInplaceEdit::ApplyEditRect() {
+    TRect r;
+    ReadEditRect(r);
+    if (GetWindowLongPtrW(Handle(), GWL_STYLE) & ES_MULTILINE) {
+        RECT rect{r.Left, r.Top, r.Right, r.Bottom};
+        SendMessageW(Handle(), EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, 0);  // the rectangle is all
+        SendMessageW(Handle(), EM_SETRECTNP, 0, reinterpret_cast<LPARAM>(&rect));
+    } else {
+        // A single-line edit keeps its own rectangle: only the sides are ours.
+        const int right = std::max(ClientWidth() - r.Right, 0);
+        SendMessageW(Handle(), EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, MAKELPARAM(std::max(r.Left, 0), right));
+    }
+    SendMessageW(Handle(), EM_SCROLLCARET, 0, 0);
+}
+
+// ---- Image ------------------------------------------------------------------------------------------
+
+void TDBGridInplaceEdit::RefreshImageIndex() {
+    TColumnEh* column = CurrentColumn();
+    int index = -1;
+    if (column) {
+        const String text = Text();
+        if (column->HasPickList()) {
+            index = column->PickList()->IndexOf(text);
+        } else if (TField* field = column->Field(); field && IsIntegerField(field)) {
+            int value = -1;
+            index = TryStrToInt(Trim(text), value) ? value : -1;
+        }
+        if (index == -1) index = column->NotInKeyListIndex();
+    }
+    if (index == imageIndex_) return;
+    imageIndex_ = index;
+    if (HandleAllocated() && ShownImages()) Invalidate();
+}
+
+void TDBGridInplaceEdit::DrawImage(TCanvas* canvas) {
+    TCustomImageList* images = ShownImages();
+    if (!images || imageIndex_ < 0) return;
+    const TRect area{2, 0, 2 + images->Width(), ClientHeight()};
+    canvas->Brush()->SetColor(Color());
+    canvas->FillRect(area);
+    images->Draw(canvas, area.Left, (area.Top + area.Bottom - images->Height()) / 2, imageIndex_);
+}
+
+void TDBGridInplaceEdit::UserTextChanged() {
+    RefreshImageIndex();
+    TMRUListEh* mru = MRUList();
+    const String empty = EditMask().empty() ? String() : FormatMaskText(EditMask(), String());
+    if (mruVisible_ && Text() == empty) {
+        CloseMRUList(false);
+        return;
+    }
+    if (mru && mru->Active() && EditorVisible() && !listVisible_ && !Text().empty()) DropDownMRUList();
+}
+
+// ---- Recently-used list -------------------------------------------------------------------------
+
+TMRUListboxEh* TDBGridInplaceEdit::NewMruListControl() {
+    TMRUListboxEh* box = New<TMRUListboxEh>(this);
+    box->SetCtl3D(false);
+    return box;
+}
+
+void TDBGridInplaceEdit::DropDownMRUList() {
+    TMRUListEh* mru = MRUList();
+    if (!mru) return;
+    if (!mruBox_) {
+        mruBox_ = NewMruListControl();
+        mruBox_->OnMouseUp = Event<&TDBGridInplaceEdit::MRUMouseUp>(this);
+        mruBox_->OnResize = Event<&TDBGridInplaceEdit::MRUBoxResized>(this);
+    }
+    if (HandleAllocated()) {
+        const HWND root = GetAncestor(Handle(), GA_ROOT);
+        if (mruBox_->ParentWindow() != root) mruBox_->SetParentWindow(root);
+    }
+    mruPlacing_ = true;
+    bool shown = false;
+    try {
+        shown = mruBox_->DropDownFor(this, mru, Text(), mru->Width() > 0 ? std::max(Width(), mru->Width()) : Width());
+    } catch (...) {
+        mruPlacing_ = false;
+        throw;
+    }
+    mruPlacing_ = false;
+    if (!shown) {
+        CloseMRUList(false);
+        return;
+    }
+    if (!mruVisible_) mru->DropDown();
+    mruVisible_ = true;
+}
+
+void TDBGridInplaceEdit::CloseMRUList(bool accept) {
+    if (!mruVisible_ || !mruBox_) return;
+    const int chosen = mruBox_->ItemIndex();
+    String text = chosen >= 0 ? mruBox_->ItemText(chosen) : String();
+    mruBox_->HideBox();
+    mruVisible_ = false;
+    if (accept && chosen < 0) accept = false;
+    if (accept) AcceptMruItem(text, accept);
+    if (TMRUListEh* mru = MRUList()) mru->CloseUp(accept);
+    TCustomDBGridEh* grid = DBGrid();
+    if (!accept || !grid || ReadOnly() || !GridAllowsEditing()) return;
+    SetText(text);
+    grid->SetEditText(grid->Col(), grid->Row(), Text());
+    SelectAll();
+    RefreshImageIndex();
+}
+
+void TDBGridInplaceEdit::MRUMouseUp(TObject*, TMouseButton button, TShiftState, int x, int y) {
+    if (button == mbLeft && mruVisible_) CloseMRUList(mruBox_->ClientRect().Contains(TPoint{x, y}));
+}
+
+void TDBGridInplaceEdit::MRUBoxResized(TObject*) {
+    if (mruVisible_ && !mruPlacing_) MruListResized();
+}
+
+void TDBGridInplaceEdit::MruListResized() {
+    TMRUListEh* mru = MRUList();
+    if (!mru || !mruBox_) return;
+    if (mruBox_->ItemHeight() > 0) mru->SetRows(std::max(1, mruBox_->ClientHeight() / mruBox_->ItemHeight()));
+    mru->SetWidth(mruBox_->Width());
 }
 
 // ---- Drop-downs -----------------------------------------------------------------------------------
@@ -357,6 +518,7 @@ void TDBGridInplaceEdit::DataListUserChange(TObject*) {
 
 void TDBGridInplaceEdit::DropDown() {
     if (listVisible_ || !activeList_) return;
+    CloseMRUList(false);
     TColumnEh* column = CurrentColumn();
     TCustomDBGridEh* grid = DBGrid();
     if (!column || !grid) return;
@@ -493,6 +655,7 @@ void TDBGridInplaceEdit::CloseUp(bool accept) {
         SetText(text);
         grid->SetEditText(grid->Col(), grid->Row(), text);
         SelectAll();
+        RefreshImageIndex();
     }
 }
 
@@ -615,6 +778,18 @@ bool TDBGridInplaceEdit::ColumnButtonShortCut(WORD key, TShiftState shift) {
 void TDBGridInplaceEdit::KeyDown(WORD& key, TShiftState shift) {
     const bool alt = shift.Contains(ssAlt);
     const bool ctrl = shift.Contains(ssCtrl);
+    if (mruVisible_ && mruBox_) {
+        if ((key == VK_RETURN || key == VK_ESCAPE) && !alt) {
+            CloseMRUList(key == VK_RETURN);
+            swallowChar_ = true;
+            key = 0;
+            return;
+        }
+        if (mruBox_->ListKey(key, shift)) {
+            key = 0;
+            return;
+        }
+    }
     if (listVisible_) {
         if ((key == VK_RETURN || key == VK_ESCAPE) && !alt) {
             if (activeList_ == calculator_) {
@@ -706,6 +881,14 @@ void TDBGridInplaceEdit::KeyDown(WORD& key, TShiftState shift) {
         key = 0;
         return;
     }
+    if (wordWrap_ && (key == VK_UP || key == VK_DOWN) && grid && grid->Options().Contains(dgAlwaysShowEditor)) {
+        // Inside multi-line text the caret moves between lines; the grid gets the key from the
+        // first (Up) or last (Down) line, or when the whole text is selected.
+        const int line = static_cast<int>(SendMessageW(Handle(), EM_LINEFROMCHAR, static_cast<WPARAM>(-1), 0));
+        const int lines = static_cast<int>(SendMessageW(Handle(), EM_GETLINECOUNT, 0, 0));
+        const bool whole = SelStart() == 0 && SelLength() == UnitLength(Text());
+        if (!whole && (key == VK_UP ? line > 0 : line < lines - 1)) return;
+    }
     if (grid && GridTakesKey(key, shift)) {
         swallowChar_ = key == VK_RETURN;
         grid->KeyDown(key, shift);
@@ -736,6 +919,11 @@ void TDBGridInplaceEdit::KeyPress(wchar_t& key) {
         return;
     }
     swallowChar_ = false;
+    // Ctrl+Enter's line feed goes into multi-line text only.
+    if (key == L'\n' && !wordWrap_) {
+        key = 0;
+        return;
+    }
     if (listVisible_ && activeList_ == calculator_) {
         // Through the calculator's own key handling: "=" with nothing pending closes it accepting.
         if (key >= 32 || key == 8) SendMessageW(calculator_->Handle(), WM_CHAR, key, 0);
@@ -744,7 +932,10 @@ void TDBGridInplaceEdit::KeyPress(wchar_t& key) {
     }
     TColumnEh* column = CurrentColumn();
     if (key >= 32 && column && column->AutoDropDown() && !listVisible_ && activeList_) DropDown();
-    if (key >= 32 || key == 8) AutoCompleteKey(key);
+    if (key >= 32 || key == 8) {
+        AutoCompleteKey(key);
+        if (key == 0) RefreshImageIndex();  // the completed text's image
+    }
     if (key != 0) TInplaceEdit::KeyPress(key);
 }
 
@@ -885,7 +1076,59 @@ void TDBGridInplaceEdit::DrawRequiredState(TCanvas* canvas) {
     DrawDottedLine(canvas, Point(2, bottom), Point(ClientWidth() - buttonWidth_ - 3, bottom), clRed);
 }
 
+void TDBGridInplaceEdit::DefaultHandler(TMessage& m) {
+    switch (m.Msg) {
+    case WM_MOUSEMOVE:
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+    case WM_LBUTTONUP:
+    case WM_RBUTTONDOWN:
+    case WM_RBUTTONUP: {
+        // The edit window sees the mouse over its text only (not over the image or the borders),
+        // unless it holds the capture.
+        TRect r;
+        ReadEditRect(r);
+        const TPoint at{static_cast<short>(LOWORD(m.LParam)), static_cast<short>(HIWORD(m.LParam))};
+        if (!r.Contains(at) && !(HandleAllocated() && GetCapture() == Handle())) {
+            m.Result = 0;
+            return;
+        }
+        TInplaceEdit::DefaultHandler(m);
+        return;
+    }
+    case WM_CHAR:
+    case WM_KEYDOWN:
+    case WM_PASTE:
+    case WM_CUT:
+    case WM_CLEAR:
+    case WM_UNDO:
+        break;
+    default:
+        TInplaceEdit::DefaultHandler(m);
+        return;
+    }
+    if (userInputDepth_ == 0) userChanged_ = false;
+    ++userInputDepth_;
+    try {
+        TInplaceEdit::DefaultHandler(m);
+    } catch (...) {
+        --userInputDepth_;
+        throw;
+    }
+    if (--userInputDepth_ > 0) return;
+    const bool changed = userChanged_;
+    userChanged_ = false;
+    if (changed) UserTextChanged();
+    // A Backspace that leaves no text offers the whole list.
+    TMRUListEh* mru = MRUList();
+    if (m.Msg == WM_CHAR && m.WParam == 8 && mru && mru->Active() && !mruVisible_ && !listVisible_ && EditorVisible()) {
+        const String empty = EditMask().empty() ? String() : FormatMaskText(EditMask(), String());
+        if (Text() == empty) DropDownMRUList();
+    }
+}
+
 void TDBGridInplaceEdit::Change() {
+    if (userInputDepth_ > 0) userChanged_ = true;
     TInplaceEdit::Change();
     // Typing or clearing the text may show or hide the mark.
     TColumnEh* column = CurrentColumn();
@@ -907,6 +1150,7 @@ void TDBGridInplaceEdit::Dispatch(TMessage& m) {
         const bool intoList = activeList_ && activeList_->HandleAllocated() && to &&
                               (to == activeList_->Handle() || IsChild(activeList_->Handle(), to));
         if (listVisible_ && !intoList) CloseUp(false);
+        if (mruVisible_ && mruBox_ && !(mruBox_->HandleAllocated() && to == mruBox_->Handle())) CloseMRUList(false);
         break;
     }
     case CM_CANCELMODE:
@@ -961,10 +1205,11 @@ void TDBGridInplaceEdit::Dispatch(TMessage& m) {
     case WM_PAINT:
         // The edit paints itself; the mark goes over its bottom line.
         TInplaceEdit::Dispatch(m);
-        if (RequiredMarkShown() && HandleAllocated()) {
+        if (HandleAllocated() && (RequiredMarkShown() || (imageIndex_ >= 0 && ShownImages()))) {
             TControlCanvas canvas;
             canvas.SetControl(this);
-            DrawRequiredState(&canvas);
+            DrawImage(&canvas);
+            if (RequiredMarkShown()) DrawRequiredState(&canvas);
         }
         return;
     default: break;

@@ -21,6 +21,7 @@
 #include "Lists.h"
 #include "Variant.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -229,9 +230,9 @@ public:
     void SetLimit(int value);  // re-applies the limit
     int Rows() const { return rows_; }
     void SetRows(int value);
-    // The width the person last gave the drop-down (0: none).
+    // The least width of the drop-down (0: the edit's); a list the user resized keeps its width here.
     int Width() const { return width_; }
-    void SetWidth(int value) { width_ = value; }
+    void SetWidth(int value) { width_ = std::max(value, 0); }
     bool CancelIfKeyInQueue() const { return cancelIfKeyInQueue_; }
     void SetCancelIfKeyInQueue(bool value) { cancelIfKeyInQueue_ = value; }
 

@@ -825,6 +825,52 @@ void TMRUListboxEh::CreateParams(TCreateParams& params) {
     params.Style &= ~static_cast<DWORD>(WS_BORDER);
 }
 
+bool TMRUListboxEh::DropDownFor(TControl* edit, TMRUListEh* list, const String& text, int width) {
+    TStrings* shown = Items();
+    shown->BeginUpdate();
+    shown->Clear();
+    TStringList matching;
+    const bool complete = list->CopyMatchingItems(&matching, text);
+    matching.Sort();
+    for (int i = 0; i < matching.Count(); ++i) shown->Add(matching.Get(i));
+    shown->EndUpdate();
+    if (!complete || shown->Count() == 0) {
+        HideBox();
+        return false;
+    }
+    SetFont(edit->Font());
+    HandleNeeded();
+    TTextMeasure measure(edit->Font());
+    SetItemHeight(std::max(1, measure.Extent("Wg").cy + 2));
+    SetRows(std::max(1, std::min(shown->Count(), list->Rows())));
+    SetBounds(Left(), Top(), width, Height());
+    SetItemIndex(-1);
+    TPoint pos;
+    PlaceDropDownWindow(edit, this, daLeft, pos);
+    SetWindowPos(Handle(), HWND_TOP, pos.X, pos.Y, Width(), Height(), SWP_NOACTIVATE | SWP_SHOWWINDOW);
+    SetBounds(pos.X, pos.Y, Width(), Height());
+    SetVisible(true);
+    return true;
+}
+
+void TMRUListboxEh::HideBox() {
+    if (!HandleAllocated()) {
+        SetVisible(false);
+        return;
+    }
+    if (GetCapture() == Handle()) ReleaseCapture();
+    SetWindowPos(Handle(), nullptr, 0, 0, 0, 0,
+                 SWP_NOZORDER | SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_HIDEWINDOW);
+    SetVisible(false);
+}
+
+bool TMRUListboxEh::ListKey(WORD key, TShiftState shift) {
+    const bool listKey = (!shift.Contains(ssAlt) && (key == VK_UP || key == VK_DOWN || key == VK_PRIOR || key == VK_NEXT)) ||
+                         (shift.Contains(ssCtrl) && (key == VK_HOME || key == VK_END));
+    if (listKey) SendMessageW(Handle(), WM_KEYDOWN, key, 0);
+    return listKey;
+}
+
 // ---- TPopupMonthCalendarEh ------------------------------------------------------------------------
 
 TPopupMonthCalendarEh::TPopupMonthCalendarEh(TComponent* owner) : TWinControl(owner) {

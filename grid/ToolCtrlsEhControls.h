@@ -258,10 +258,22 @@ private:
     bool ctl3D_ = true;
 };
 
+// What an edit that offers its recently-used list does with the box: drop it down with the entries
+// matching the text, hand it the list keys, hide it.
 class TMRUListboxEh : public TPopupListboxEh {
     VESTREL_CLASS(TMRUListboxEh, TPopupListboxEh)
 public:
     using TPopupListboxEh::TPopupListboxEh;
+
+    // Fills the box with the entries of `list` that start with `text` (sorted) and shows it, at most
+    // the list's Rows high and `width` wide, in `edit`'s font below `edit` (above when there is no
+    // room), without activation and with nothing chosen. False, and the box hidden, when nothing
+    // matches or a waiting key cancelled the fill.
+    bool DropDownFor(TControl* edit, TMRUListEh* list, const String& text, int width);
+    // Hides the box (releasing a mouse capture it holds).
+    void HideBox();
+    // Page Up/Down, Up/Down without Alt, Ctrl+Home/End go to the open box: true when `key` was one.
+    bool ListKey(WORD key, TShiftState shift);
 
 protected:
     void CreateParams(TCreateParams& params) override;

@@ -70,7 +70,7 @@ bool ShownSpan(const TGridAxisDrawInfo& info, std::span<const int> extents, int 
 
 // ---- TInplaceEdit -----------------------------------------------------------------------------------
 
-TInplaceEdit::TInplaceEdit(TComponent* owner) : TCustomEdit(owner), grid_(dynamic_cast<TCustomGrid*>(owner)) {
+TInplaceEdit::TInplaceEdit(TComponent* owner) : TCustomMaskEdit(owner), grid_(dynamic_cast<TCustomGrid*>(owner)) {
     SetControlStyle(ControlStyle() + TControlStyle{csNoDesignVisible});
     SetVisible(false);
     SetTabStop(false);
@@ -149,11 +149,17 @@ void TInplaceEdit::KeyPress(wchar_t& key) {
         key = 0;
 }
 
+void TInplaceEdit::CMExit(TMessage& m) {
+    // Not the masked edit's check: the grid checks when it takes the text.
+    TCustomEdit::CMExit(m);
+}
+
 void TInplaceEdit::UpdateContents() {
     if (!grid_)
         return;
     const int aCol = grid_->Col();
     const int aRow = grid_->Row();
+    SetText(String());
     SetEditMask(grid_->GetEditMask(aCol, aRow));
     SetMaxLength(std::max(grid_->GetEditLimit(), 0));
     SetText(grid_->GetEditText(aCol, aRow));
@@ -810,10 +816,12 @@ void TCustomGrid::ShowEditor() {
 }
 
 void TCustomGrid::HideEditor() {
-    editorMode_ = false;
-    if (!editor_ || !editor_->EditorVisible())
+    if (!editor_ || !editor_->EditorVisible()) {
+        editorMode_ = false;
         return;
+    }
     UpdateText();
+    editorMode_ = false;
     editor_->HideEditor();
     InvalidateCell(current_.X, current_.Y);
 }
@@ -868,6 +876,7 @@ void TCustomGrid::ShowEditorChar(wchar_t ch) {
 void TCustomGrid::UpdateText() {
     if (!editor_ || !editor_->EditorVisible() || !editor_->Modified())
         return;
+    editor_->ValidateEdit();
     SetEditText(current_.X, current_.Y, editor_->Text());
     editor_->SetModified(false);
 }

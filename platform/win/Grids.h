@@ -4,16 +4,17 @@
 // this file is its contract (coordinates, hooks and when they are called).
 //
 // Classes in this file:
-//   TInplaceEdit   the editor the grid places over its current cell (an "EDIT" child of the grid)
+//   TInplaceEdit   the editor the grid places over its current cell (a masked "EDIT" child of the grid)
 //   TCustomGrid    the grid control
 //
-// Not yet: mask input (the mask is kept, not enforced), pixel scrolling on small moves, right-to-left,
+// Not yet: pixel scrolling on small moves, right-to-left,
 // design-time options, drag and drop.
 #pragma once
 
 #include "Controls.h"
 #include "Forms.h"
 #include "GridGeometry.h"
+#include "Mask.h"
 #include "StdCtrls.h"
 
 #include <vector>
@@ -59,16 +60,15 @@ class TCustomGrid;
 
 // ---- In-place editor ------------------------------------------------------------------------------
 
-class TInplaceEdit : public TCustomEdit {
-    VESTREL_CLASS(TInplaceEdit, TCustomEdit)
+// Typing follows the cell's edit mask (GetEditMask); the grid checks the masked text when it takes
+// it (UpdateText), not when the focus leaves the editor.
+class TInplaceEdit : public TCustomMaskEdit {
+    VESTREL_CLASS(TInplaceEdit, TCustomMaskEdit)
 public:
     // `owner` is the grid; the grid also becomes the parent.
     explicit TInplaceEdit(TComponent* owner);
 
     TCustomGrid* Grid() const { return grid_; }
-    // The cell's edit mask as the grid gave it (kept for descendants; input is not masked yet).
-    const String& EditMask() const { return editMask_; }
-    void SetEditMask(const String& value) { editMask_ = value; }
 
     // Places the editor over `r` of the grid's client area and shows it.
     void Move(const TRect& r);
@@ -85,6 +85,7 @@ protected:
     void Dispatch(TMessage& message) override;
     void KeyDown(WORD& key, TShiftState shift) override;
     void KeyPress(wchar_t& key) override;
+    void CMExit(TMessage& m) override;
     // After every move or size (the data grid's editor lays out its buttons here).
     virtual void BoundsChanged() {}
 
@@ -92,7 +93,6 @@ private:
     void SendToGrid(WORD& key, TShiftState shift);
 
     TCustomGrid* grid_;
-    String editMask_;
     bool shown_ = false;
 };
 
@@ -226,7 +226,8 @@ protected:
     void InvalidateEditor();
     // Shows the editor and types `ch` into it, replacing its text.
     void ShowEditorChar(wchar_t ch);
-    // Hands a changed editor text to SetEditText.
+    // Hands a changed editor text to SetEditText; a text its mask refuses raises the mask's
+    // validation error first (the editor keeps it, nothing is handed on).
     void UpdateText();
 
     // Moves the current cell (SelectCell may refuse); the anchor follows unless extending; `show`

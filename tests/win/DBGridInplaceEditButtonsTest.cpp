@@ -100,7 +100,7 @@ TEST_F(GridEditorButtons, EachColumnButtonGetsAControlWithItsLookOutwardsFromThe
     EXPECT_EQ(first->Left() + first->Width(), second->Left());
     EXPECT_EQ(editor->ButtonWidth(), first->Width() + second->Width());
     const LRESULT margins = SendMessageW(editor->Handle(), EM_GETMARGINS, 0, 0);
-    EXPECT_EQ(HIWORD(margins), editor->ButtonWidth() + 1);
+    EXPECT_EQ(HIWORD(margins), editor->ButtonWidth() + 2);  // the text stops 2 pixels before the buttons
 
     // With a default button it sits innermost; a hidden button takes no room.
     name->SetButtonStyle(cbsEllipsis);
