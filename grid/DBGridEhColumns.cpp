@@ -1527,6 +1527,8 @@ IColumnLookupGridEh* TColumnEh::LookupGrid() const {
 }
 
 TDataSet* TColumnEh::LookupListDataSet() const {
+    if (TDataSource* source = dropDownBox_->ListSource())
+        if (TDataSet* data = source->DataSet()) return data;
     TField* field = Field();
     return field ? field->LookupDataSet : nullptr;
 }
@@ -1817,7 +1819,15 @@ String FormatFloatValue(double v) {
 
 bool IsStoredSubProperty(TObject* object, const String& name);
 
-void WriteObjectProperties(TObject* object, const String& prefix, String& out, const String& indent);
+void WriteObjectProperties(TObject* object, const String& prefix, String& out, const String& indent,
+                           const TComponent* root);
+
+// A reference as the reader resolves it: the name alone within `root`, else qualified by the owner.
+String ReferenceName(const TComponent* component, const TComponent* root) {
+    const TComponent* owner = component->Owner();
+    if (!owner || owner == root || owner->Name().empty()) return component->Name();
+    return owner->Name() + "." + component->Name();
+}
 
 String FormatValue(TObject* object, const TPropInfo& info) {
     const TPropValue value = info.Get(object);
@@ -1861,30 +1871,38 @@ String FormatValue(TObject* object, const TPropInfo& info) {
     }
 }
 
-void WriteCollection(TCollection* collection, String& out, const String& indent) {
+void WriteCollection(TCollection* collection, String& out, const String& indent, const TComponent* root) {
     out += "<";
     for (int i = 0; i < collection->Count(); ++i) {
         out += "\n" + indent + "  item";
-        WriteObjectProperties(collection->Items(i), String(), out, indent + "    ");
+        WriteObjectProperties(collection->Items(i), String(), out, indent + "    ", root);
         out += "\n" + indent + "  end";
     }
     out += ">";
 }
 
-void WriteObjectProperties(TObject* object, const String& prefix, String& out, const String& indent) {
+void WriteObjectProperties(TObject* object, const String& prefix, String& out, const String& indent,
+                           const TComponent* root) {
     for (const TPropInfo* info : GetPropList(object->ClassType())) {
-        if (!info->Get || info->Kind == TPropKind::Event || info->Kind == TPropKind::Component) continue;
+        if (!info->Get || info->Kind == TPropKind::Event) continue;
         if (!IsStoredSubProperty(object, info->Name)) continue;
         const String path = prefix + info->Name;
+        if (info->Kind == TPropKind::Component) {
+            // Only a named component can be found again.
+            auto* component = dynamic_cast<TComponent*>(info->Get(object).AsObject());
+            if (component && !component->Name().empty())
+                out += "\n" + indent + path + " = " + ReferenceName(component, root);
+            continue;
+        }
         if (info->Kind == TPropKind::Class) {
             TObject* sub = info->Get(object).AsObject();
             if (!sub) continue;
             if (auto* collection = dynamic_cast<TCollection*>(sub)) {
                 if (collection->Count() == 0) continue;
                 out += "\n" + indent + path + " = ";
-                WriteCollection(collection, out, indent);
+                WriteCollection(collection, out, indent, root);
             } else {
-                WriteObjectProperties(sub, path + ".", out, indent);
+                WriteObjectProperties(sub, path + ".", out, indent, root);
             }
             continue;
         }
@@ -1897,6 +1915,21 @@ bool IsStoredSubProperty(TObject* object, const String& name) {
     auto is = [&](const char* n) { return SameText(name, n); };
     if (auto* own = dynamic_cast<IStoredPropertiesEh*>(object)) return own->IsPropertyStored(name);
     if (auto* column = dynamic_cast<TColumnEh*>(object)) return column->IsPropertyStored(name);
+    if (auto* box = dynamic_cast<TColumnDropDownBoxEh*>(object)) return box->IsPropertyStored(name);
+    if (auto* values = dynamic_cast<TColumnDefValuesEh*>(object)) {
+        if (is("Layout")) return values->Layout() != tlTop;
+        if (is("Title") || is("Footer")) return true;
+        const TPropInfo* info = GetPropInfo(object, name);
+        return info && info->Kind == TPropKind::Boolean && info->Get(object).AsBoolean();  // False at creation
+    }
+    if (auto* values = dynamic_cast<TColumnTitleDefValuesEh*>(object)) {
+        if (is("Alignment")) return values->AlignmentAssigned();
+        if (is("Color")) return values->ColorAssigned();
+        if (is("Orientation")) return values->Orientation() != tohHorizontal;
+        const TPropInfo* info = GetPropInfo(object, name);
+        return info && info->Kind == TPropKind::Boolean && info->Get(object).AsBoolean();
+    }
+    if (auto* values = dynamic_cast<TColumnFooterDefValuesEh*>(object)) return values->ToolTips();
     if (auto* title = dynamic_cast<TColumnTitleEh*>(object)) {
         const TColumnEh* c = title->Column();
         const TColumnEhValues v = c->AssignedValues();
@@ -1962,7 +1995,10 @@ bool IsStoredSubProperty(TObject* object, const String& name) {
 
 String TDBGridColumnsEh::WriteColumnsText() const {
     String out;
-    WriteCollection(const_cast<TDBGridColumnsEh*>(this), out, String());
+    // References are written relative to the form that holds the grid.
+    const TComponent* gridComponent = grid_ ? grid_->Host().GridComponent() : nullptr;
+    const TComponent* root = gridComponent ? gridComponent->Owner() : nullptr;
+    WriteCollection(const_cast<TDBGridColumnsEh*>(this), out, String(), root);
     return out;
 }
 
@@ -2158,6 +2194,16 @@ void RegisterGridColumnClasses() {
         .Object("Footer", &TColumnDefValuesEh::Footer)
         .Bool("ToolTips", &TColumnDefValuesEh::ToolTips, &TColumnDefValuesEh::SetToolTips);
 
+    RegisterProperties<TColumnDropDownBoxEh>()
+        .Bool("AutoFitColWidths", &TColumnDropDownBoxEh::AutoFitColWidths, &TColumnDropDownBoxEh::SetAutoFitColWidths)
+        .Object("ColumnDefValues", &TColumnDropDownBoxEh::ColumnDefValues)
+        .Object("Columns", &TColumnDropDownBoxEh::Columns)
+        .Component("ListSource", &TColumnDropDownBoxEh::ListSource, &TColumnDropDownBoxEh::SetListSource)
+        .Set("Options", [](TColumnDropDownBoxEh& b) { return b.Options().Bits(); },
+             [](TColumnDropDownBoxEh& b, std::uint32_t bits) { b.SetOptions(TDBLookupGridEhOptions::FromBits(bits)); },
+             {"dlgColumnResizeEh", "dlgColLinesEh", "dlgRowLinesEh", "dlgAutoSortMarkingEh", "dlgMultiSortMarkingEh"})
+        .Bool("UseMultiTitle", &TColumnDropDownBoxEh::UseMultiTitle, &TColumnDropDownBoxEh::SetUseMultiTitle);
+
     RegisterProperties<TColumnTitleEh>()
         .Enum("Alignment", &TColumnTitleEh::Alignment, &TColumnTitleEh::SetAlignment, alignments)
         .Str("Caption", &TColumnTitleEh::Caption, &TColumnTitleEh::SetCaption)
@@ -2200,6 +2246,7 @@ void RegisterGridColumnClasses() {
         .Int("Color", &TColumnEh::Color, &TColumnEh::SetColor)
         .Bool("DblClickNextVal", &TColumnEh::DblClickNextVal, &TColumnEh::SetDblClickNextVal)
         .Str("DisplayFormat", &TColumnEh::DisplayFormat, &TColumnEh::SetDisplayFormat)
+        .Object("DropDownBox", &TColumnEh::DropDownBox)
         .Int("DropDownRows", &TColumnEh::DropDownRows, &TColumnEh::SetDropDownRows)
         .Bool("DropDownShowTitles", &TColumnEh::DropDownShowTitles, &TColumnEh::SetDropDownShowTitles)
         .Bool("DropDownSizing", &TColumnEh::DropDownSizing, &TColumnEh::SetDropDownSizing)
@@ -2309,7 +2356,22 @@ void TColumnDropDownBoxEh::SetOptions(TDBLookupGridEhOptions value) {
 void TColumnDropDownBoxEh::SetListSource(TDataSource* value) {
     if (value == listSource_) return;
     listSource_ = value;
+    TDBGridEhCore* core = owner_ ? owner_->Grid() : nullptr;
+    if (value && core && core->Host().GridComponent()) value->FreeNotification(core->Host().GridComponent());
     if (IColumnLookupGridEh* grid = Grid()) grid->SetLookupGridListSource(value);
+}
+
+bool TColumnDropDownBoxEh::IsPropertyStored(const String& name) const {
+    auto is = [&](const char* n) { return SameText(name, n); };
+    // A lookup grid the column never made holds nothing but defaults.
+    const bool made = owner_ && owner_->LookupGridIfMade();
+    if (is("AutoFitColWidths")) return !autoFitColWidths_;
+    if (is("ColumnDefValues")) return made;
+    if (is("Columns")) return made && ColumnsStored();
+    if (is("ListSource")) return listSource_ != nullptr;
+    if (is("Options")) return made && Options() != kDefaultLookupGridOptionsEh;
+    if (is("UseMultiTitle")) return useMultiTitle_;
+    return false;
 }
 
 void TColumnDropDownBoxEh::Assign(TPersistent* source) {
@@ -2318,7 +2380,6 @@ void TColumnDropDownBoxEh::Assign(TPersistent* source) {
     align_ = other->align_;
     autoDrop_ = other->autoDrop_;
     autoFitColWidths_ = other->autoFitColWidths_;
-    // A lookup grid the source never made has default values and no columns: nothing to copy.
     if (other->owner_ && other->owner_->LookupGridIfMade()) {
         SetColumnDefValues(other->ColumnDefValues());
         if (other->ColumnsStored())
@@ -2327,7 +2388,11 @@ void TColumnDropDownBoxEh::Assign(TPersistent* source) {
             columns->Clear();
         SetOptions(other->Options());
     } else if (owner_ && owner_->LookupGridIfMade()) {
+        // A lookup grid the source never made would have the defaults and no columns.
+        TColumnDefValuesEh defaults(nullptr);
+        SetColumnDefValues(&defaults);
         Columns()->Clear();
+        SetOptions(kDefaultLookupGridOptionsEh);
     }
     rows_ = other->rows_;
     width_ = other->width_;

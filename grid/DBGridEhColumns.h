@@ -356,6 +356,8 @@ private:
 
 enum TDBLookupGridEhOption { dlgColumnResizeEh, dlgColLinesEh, dlgRowLinesEh, dlgAutoSortMarkingEh, dlgMultiSortMarkingEh };
 using TDBLookupGridEhOptions = TEnumSet<TDBLookupGridEhOption>;
+// A lookup grid's options at creation.
+inline constexpr TDBLookupGridEhOptions kDefaultLookupGridOptionsEh{dlgColLinesEh};
 
 // What a column's lookup drop-down grid offers the column's settings.
 class IColumnLookupGridEh {
@@ -393,7 +395,10 @@ public:
     TDBLookupGridEhOptions Options() const;
     void SetOptions(TDBLookupGridEhOptions value);
     TDataSource* ListSource() const { return listSource_; }
+    // The grid's owner is told when the source goes (the grid's Notification then clears it here).
     void SetListSource(TDataSource* value);
+    // Which published settings are written with the column: those that differ from a new box's.
+    bool IsPropertyStored(const String& name) const;
 
     bool AutoFitColWidths() const { return autoFitColWidths_; }
     void SetAutoFitColWidths(bool value) { autoFitColWidths_ = value; }
@@ -572,7 +577,7 @@ public:
     int DefaultWidth() const;
     // Width of the edit buttons' area of a data cell (`flatWidth`: the flat button width).
     int EditButtonsWidth(int flatWidth, int scrollBarWidth) const;
-    // The data set of the lookup list (the field's LookupDataSet).
+    // The data set of the lookup list: the drop-down box's ListSource's, else the field's LookupDataSet.
     TDataSet* LookupListDataSet() const;
     // The column's lookup drop-down grid, made on first need (nullptr without a factory).
     IColumnLookupGridEh* LookupGrid() const;

@@ -731,6 +731,13 @@ void TDBGridEhCore::GridNotification(TComponent* component, TOperation operation
     } else if (component == DataSource()) {
         SetDataSource(nullptr);
     }
+    // The columns forget what they only refer to.
+    for (int i = 0; i < columns_->Count(); ++i) {
+        TColumnEh* column = columns_->ColumnAt(i);
+        if (column->popupMenu_ == component) column->popupMenu_ = nullptr;
+        if (column->imageList_ == component) column->SetImageList(nullptr);
+        if (column->DropDownBox()->ListSource() == component) column->DropDownBox()->SetListSource(nullptr);
+    }
 }
 
 void TDBGridEhCore::DefineColumnsProperty(TFiler* filer) {

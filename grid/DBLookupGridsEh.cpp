@@ -2,10 +2,12 @@
 #include "DBLookupGridsEh.h"
 
 #include "Encoding.h"
+#include "Forms.h"
 #include "TypeRegistry.h"
 #include "WinApi.h"
 
 #include <algorithm>
+#include <exception>
 
 namespace {
 
@@ -147,13 +149,14 @@ void TDBLookupGridColumnEh::SetIndex(int index) {
 
 // ---- Data link ------------------------------------------------------------------------------------
 
-// A binding that fails here leaves the grid unbound (the setters raise before anything changes).
+// A binding that fails while the data set opens leaves the grid unbound and is shown to the user;
+// the data set still opens for its other links.
 void TLookupGridDataLinkEh::ActiveChanged() {
     try {
         grid_->RebindDataFields();
     } catch (const Exception&) {
-        grid_->dataFields_.clear();
-        grid_->writtenFields_.clear();
+        // Inside SetDataSource the setter raises it itself.
+        if (!grid_->settingDataSource_ && Application) Application->HandleException(grid_);
     }
 }
 
@@ -231,7 +234,14 @@ void TDBLookupGridEh::SetDataSource(TDataSource* value) {
     if (value == dataLink_->DataSource()) return;
     if (value && value->DataSet() && ListSource() && ListSource()->DataSet() == value->DataSet())
         DatabaseError("Circular datalinks are not allowed", this);
-    dataLink_->SetDataSource(value);
+    settingDataSource_ = true;
+    try {
+        dataLink_->SetDataSource(value);
+    } catch (...) {
+        settingDataSource_ = false;
+        throw;
+    }
+    settingDataSource_ = false;
     if (value) value->FreeNotification(this);
     RebindDataFields();
 }
@@ -242,33 +252,51 @@ void TDBLookupGridEh::SetDataField(const String& value) {
     RebindDataFields();
 }
 
+// A failure leaves the grid wholly unbound (no data fields, no lookup list, key Null) and is raised
+// after that.
 void TDBLookupGridEh::RebindDataFields() {
     if (destroying_) return;
-    const bool wasLookup = lookupMode_;
     dataFields_.clear();
     writtenFields_.clear();
     lookupMode_ = false;
-    if (dataLink_->Active() && !dataField_.empty()) {
-        TDataSet* ds = dataLink_->DataSet();
-        if (ListSource() && ListSource()->DataSet() == ds) DatabaseError("Circular datalinks are not allowed", this);
-        ds->GetFieldList(dataFields_, dataField_);
-        if (dataFields_.size() == 1 && dataFields_[0]->Lookup()) {
-            TField* field = dataFields_[0];
-            lookupMode_ = true;
-            ds->GetFieldList(writtenFields_, field->KeyFields);
-            if (!lookupSource_) {
-                lookupSource_ = New<TDataSource>(this);
+    std::exception_ptr failure;
+    try {
+        if (dataLink_->Active() && !dataField_.empty()) {
+            TDataSet* ds = dataLink_->DataSet();
+            if (ListSource() && ListSource()->DataSet() == ds)
+                DatabaseError("Circular datalinks are not allowed", this);
+            std::vector<TField*> fields;
+            ds->GetFieldList(fields, dataField_);
+            if (fields.size() == 1 && fields[0]->Lookup()) {
+                TField* field = fields[0];
+                std::vector<TField*> written;
+                ds->GetFieldList(written, field->KeyFields);
+                dataFields_ = fields;
+                writtenFields_ = written;
+                lookupMode_ = true;
+                if (!lookupSource_) lookupSource_ = New<TDataSource>(this);
+                lookupSource_->SetDataSet(field->LookupDataSet);
+                keyField_ = field->LookupKeyFields;
+                TCustomDBGridEh::SetDataSource(lookupSource_);
+            } else {
+                dataFields_ = fields;
+                writtenFields_ = fields;
             }
-            lookupSource_->SetDataSet(field->LookupDataSet);
-            keyField_ = field->LookupKeyFields;
-            TCustomDBGridEh::SetDataSource(lookupSource_);
-        } else {
-            writtenFields_ = dataFields_;
         }
+    } catch (...) {
+        dataFields_.clear();
+        writtenFields_.clear();
+        lookupMode_ = false;
+        failure = std::current_exception();
     }
-    if (wasLookup && !lookupMode_ && ListSource() == lookupSource_) TCustomDBGridEh::SetDataSource(nullptr);
-    RebindListFields();
+    if (!lookupMode_ && lookupSource_ && ListSource() == lookupSource_) TCustomDBGridEh::SetDataSource(nullptr);
+    try {
+        RebindListFields();
+    } catch (...) {
+        if (!failure) throw;
+    }
     ReadKeyFromData();
+    if (failure) std::rethrow_exception(failure);
 }
 
 void TDBLookupGridEh::ReadKeyFromData() {
@@ -908,8 +936,9 @@ void TDBLookupGridEh::ChooseAtY(int y) {
 }
 
 void TDBLookupGridEh::StopTracking() {
-    if (HandleAllocated()) KillTimer(Handle(), kTrackTimer);
+    if (HandleAllocated() && trackDirection_ != 0) KillTimer(Handle(), kTrackTimer);
     trackDirection_ = 0;
+    trackInterval_ = -1;
 }
 
 void TDBLookupGridEh::TrackTimer() {
@@ -944,6 +973,7 @@ void TDBLookupGridEh::MouseDown(TMouseButton button, TShiftState shift, int x, i
     if (CanFocus() && HandleAllocated() && GetFocus() != Handle()) SetFocus();
     if (!CanModifyData()) return;
     if (shift.Contains(ssDouble) && row >= 0 && row == DataLink()->ActiveRecord()) {
+        rowDoubleClick_ = false;
         DblClick();
         return;
     }
@@ -955,17 +985,21 @@ void TDBLookupGridEh::MouseDown(TMouseButton button, TShiftState shift, int x, i
 void TDBLookupGridEh::MouseMove(TShiftState shift, int x, int y) {
     if (!tracking_) return TCustomDBGridEh::MouseMove(shift, x, y);
     const int height = ClientHeight();
-    if (y < 0 || y >= height) {
-        const int outside = y < 0 ? -y : y - height + 1;
-        const int direction = y < 0 ? -1 : 1;
-        if (direction != trackDirection_ && HandleAllocated()) {
-            trackDirection_ = direction;
-            SetTimer(Handle(), kTrackTimer, UINT(std::max(0, 200 - 15 * outside)), nullptr);
-        }
+    if (y >= 0 && y < height) {
+        StopTracking();
+        ChooseAtY(y);
         return;
     }
-    StopTracking();
-    ChooseAtY(y);
+    ChooseAtY(y);  // the row at the edge
+    // Outside: one record per step towards the mouse, faster the further out it is.
+    const int outside = y < 0 ? -y : y - height + 1;
+    const int direction = y < 0 ? -1 : 1;
+    const int interval = std::max(0, 200 - 15 * outside);
+    if ((direction != trackDirection_ || interval != trackInterval_) && HandleAllocated()) {
+        trackDirection_ = direction;
+        trackInterval_ = interval;
+        SetTimer(Handle(), kTrackTimer, UINT(interval), nullptr);
+    }
 }
 
 void TDBLookupGridEh::MouseUp(TMouseButton button, TShiftState shift, int x, int y) {
@@ -987,9 +1021,25 @@ bool TDBLookupGridEh::DoMouseWheelUp(TShiftState, TPoint) {
     return true;
 }
 
+void TDBLookupGridEh::DblClick() {
+    if (rowDoubleClick_) return;  // MouseDown raises it, on the current row only
+    TCustomDBGridEh::DblClick();
+}
+
 void TDBLookupGridEh::Dispatch(TMessage& m) {
     switch (m.Msg) {
     case WM_GETDLGCODE: m.Result = DLGC_WANTARROWS | DLGC_WANTCHARS; return;
+    case WM_LBUTTONDBLCLK:
+        // The platform raises DblClick for every double click; on the rows MouseDown decides.
+        rowDoubleClick_ = RowAtY(LParamY(m.LParam)) != -2;
+        try {
+            TCustomDBGridEh::Dispatch(m);
+        } catch (...) {
+            rowDoubleClick_ = false;
+            throw;
+        }
+        rowDoubleClick_ = false;
+        return;
     case WM_TIMER:
         if (m.WParam == kTrackTimer) return TrackTimer();
         break;
@@ -1025,8 +1075,9 @@ void TPopupDataGridEh::AfterConstruction() {
 
 void TPopupDataGridEh::CreateParams(TCreateParams& params) {
     TDBLookupGridEh::CreateParams(params);
-    params.Style &= ~static_cast<DWORD>(WS_CHILD | WS_TABSTOP);
-    params.Style |= WS_POPUP | WS_CLIPCHILDREN | WS_BORDER;
+    // 3-D: the border is a raised outer edge (WM_NCCALCSIZE, WM_NCPAINT), not WS_BORDER.
+    params.Style &= ~static_cast<DWORD>(WS_CHILD | WS_TABSTOP | WS_BORDER);
+    params.Style |= WS_POPUP | WS_CLIPCHILDREN;
     params.ExStyle = WS_EX_TOOLWINDOW;
     params.WindowClass.style |= CS_SAVEBITS | CS_HREDRAW;
     params.WndParent = ParentWindow();
@@ -1036,6 +1087,8 @@ void TPopupDataGridEh::Dispatch(TMessage& m) {
     switch (m.Msg) {
     case WM_MOUSEACTIVATE: m.Result = MA_NOACTIVATE; return;
     case WM_ERASEBKGND: m.Result = 1; return;
+    case WM_NCCALCSIZE: return WMNCCalcSize(m);
+    case WM_NCPAINT: return WMNCPaint(m);
     case WM_DROPDOWN_PLACE_EH:
         // The placement rule's request carries 1; the grid's own deferred layout has 0.
         if (m.LParam == kDropDownPlaceMark) {
@@ -1056,6 +1109,24 @@ void TPopupDataGridEh::Dispatch(TMessage& m) {
     default: break;
     }
     TDBLookupGridEh::Dispatch(m);
+}
+
+void TPopupDataGridEh::WMNCCalcSize(TMessage& m) {
+    TDBLookupGridEh::Dispatch(m);
+    if (m.LParam == 0) return;
+    auto* r = reinterpret_cast<RECT*>(m.LParam);  // rgrc[0] for either form
+    InflateRect(r, -1, -1);
+}
+
+void TPopupDataGridEh::WMNCPaint(TMessage& m) {
+    TDBLookupGridEh::Dispatch(m);
+    HDC dc = GetWindowDC(Handle());
+    if (!dc) return;
+    RECT r;
+    GetWindowRect(Handle(), &r);
+    OffsetRect(&r, -r.left, -r.top);
+    DrawEdge(dc, &r, BDR_RAISEDOUTER, BF_RECT);
+    ReleaseDC(Handle(), dc);
 }
 
 void TPopupDataGridEh::KeyValueUpdated() {
@@ -1120,8 +1191,9 @@ void TPopupDataGridEh::MouseUp(TMouseButton button, TShiftState shift, int x, in
         if (OnCloseUp) OnCloseUp(this, false);
         return;
     }
+    // On a data cell or the special row: not in the empty space right of the last column.
     const int row = RowAtY(y);
-    if (row >= -1 && OnCloseUp) OnCloseUp(this, true);
+    if (row >= -1 && MouseCoord(x, y).X >= IndicatorOffset() && OnCloseUp) OnCloseUp(this, true);
 }
 
 // ---- The columns' lookup grid ---------------------------------------------------------------------

@@ -148,6 +148,8 @@ public:
     TSpecRowEh* SpecRow() const { return specRow_.get(); }
     void SetSpecRow(TSpecRowEh* value) { specRow_->Assign(value); }
     const String& SearchText() const { return searchText_; }
+    // The auto-scroll timer's interval while the tracking mouse is outside (ms), else -1.
+    int AutoScrollInterval() const { return trackInterval_; }
     // The sum of the visible columns' widths (with their lines).
     int ColumnsWidth();
     // The height of the special row (0 when hidden) and of a data row with its line.
@@ -206,6 +208,8 @@ protected:
     void MouseUp(TMouseButton button, TShiftState shift, int x, int y) override;
     bool DoMouseWheelDown(TShiftState shift, TPoint mousePos) override;
     bool DoMouseWheelUp(TShiftState shift, TPoint mousePos) override;
+    // Raised once per double click: on the rows only by MouseDown (the current row, CanModifyData).
+    void DblClick() override;
     void InternalLayout() override;
     // Scrolling moves the list's window; the key value stays.
     void ModifyScrollBar(int bar, int scrollCode, int pos) override;
@@ -252,7 +256,7 @@ private:
     String text_;
     String searchText_;
     int rowsInView_ = 7;
-    TDBLookupGridEhOptions lookupOptions_{dlgColLinesEh};
+    TDBLookupGridEhOptions lookupOptions_ = kDefaultLookupGridOptionsEh;
     bool listActive_ = false;
     bool lookupMode_ = false;
     bool specRowSelected_ = false;
@@ -262,7 +266,10 @@ private:
     bool specRowShown_ = false;
     bool updatingScrollBar_ = false;
     bool fittingWidths_ = false;
+    bool settingDataSource_ = false;
+    bool rowDoubleClick_ = false;
     int trackDirection_ = 0;
+    int trackInterval_ = -1;
 };
 
 // The lookup grid as a drop-down: a pop-up window that takes no focus and is not activated by the
@@ -296,6 +303,9 @@ protected:
     void KeyValueUpdated() override;
 
 private:
+    void WMNCCalcSize(TMessage& m);
+    void WMNCPaint(TMessage& m);
+
     TSizeGripEh* grip_ = nullptr;
     bool userAction_ = false;
     bool pressedInside_ = false;

@@ -261,9 +261,25 @@ Cell TDataSet::CalcCell(int slot) const {
     if (!calculating_) {
         const RowId row = ActiveRow();
         if (row == dbstore::kNoRow) return Cell{};
-        if (calcRow_ != row) CalculateFields(row);
+        if (calcRow_ != row || LookupListsChanged()) CalculateFields(row);
     }
     return std::size_t(slot) < calcBuffer_.size() ? calcBuffer_[std::size_t(slot)].View() : Cell{};
+}
+
+namespace {
+std::pair<const TDataSet*, std::uint64_t> LookupListStamp(const TDataSet* list) {
+    return {list, list ? list->OrderGeneration() : 0};
+}
+}  // namespace
+
+bool TDataSet::LookupListsChanged() const {
+    std::size_t i = 0;
+    for (TField* field : fields_.fields_) {
+        if (!field->Lookup()) continue;
+        if (i >= calcLookupLists_.size() || calcLookupLists_[i] != LookupListStamp(field->LookupDataSet)) return true;
+        ++i;
+    }
+    return i != calcLookupLists_.size();
 }
 
 void TDataSet::SetCalcCell(int slot, const Cell& cell) {
@@ -280,10 +296,14 @@ void TDataSet::CalculateFields(RowId row) const {
     auto* self = const_cast<TDataSet*>(this);
     calcBuffer_.assign(std::size_t(calcFieldCount_), OwnedCell{});
     calcRow_ = row;
+    calcLookupLists_.clear();
     if (calcFieldCount_ == 0 || calculating_) return;
     std::vector<TField*> lookups;
     for (TField* field : fields_.fields_)
-        if (field->Lookup()) lookups.push_back(field);
+        if (field->Lookup()) {
+            lookups.push_back(field);
+            calcLookupLists_.push_back(LookupListStamp(field->LookupDataSet));
+        }
     // Read before the calculating state: the key fields are this record's, the lookup data set may be
     // this one.
     const std::vector<Variant> looked = LookupValues(lookups);

@@ -588,6 +588,8 @@ private:
     dbstore::Cell CalcCell(int slot) const;
     void SetCalcCell(int slot, const dbstore::Cell& cell);
     void CalculateFields(dbstore::RowId row) const;
+    // Whether a lookup field's list data set was opened, closed or re-sorted since the calculation.
+    bool LookupListsChanged() const;
     // The lookup fields' values for the active record (one per field of `fields`).
     std::vector<Variant> LookupValues(const std::vector<TField*>& fields) const;
     dbstore::RowId ActiveRow() const;
@@ -613,6 +615,8 @@ private:
     std::vector<bool> editChanged_;
     mutable std::vector<OwnedCell> calcBuffer_;
     mutable dbstore::RowId calcRow_ = dbstore::kNoRow;
+    // Each lookup field's list data set and its OrderGeneration when calcRow_ was calculated.
+    mutable std::vector<std::pair<const TDataSet*, std::uint64_t>> calcLookupLists_;
     mutable bool calculating_ = false;
     int calcFieldCount_ = 0;
 

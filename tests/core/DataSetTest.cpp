@@ -676,6 +676,35 @@ TEST_F(DataSetTest, LookupFieldsResolveTheirKeyInTheListDataSet) {
     EXPECT_EQ(owner->AsString(), "delta");
 }
 
+// The current record's lookup value follows its list data set closing and opening again; it is
+// never the value read before while the record stays where it is.
+TEST_F(DataSetTest, ALookupValueFollowsItsListOpeningAndClosingOnTheSameRecord) {
+    TADOQuery* pets = session_->NewQuery();
+    pets->SetSQLLines({"select * from pets"});
+    TIntegerField* code = New<TIntegerField>(pets);
+    code->SetFieldName("code");
+    code->SetDataSet(pets);
+    TStringField* owner = New<TStringField>(pets);
+    owner->SetFieldName("owner");
+    owner->SetSize(20);
+    owner->SetFieldKind(fkLookup);
+    owner->KeyFields = "code";
+    owner->LookupDataSet = q;
+    owner->LookupKeyFields = "code";
+    owner->LookupResultField = "name";
+    owner->SetDataSet(pets);
+    pets->Open();
+    ASSERT_EQ(owner->AsString(), "delta");
+    q->Close();
+    EXPECT_TRUE(owner->IsNull());
+    EXPECT_EQ(owner->DisplayText(), "");
+    OpenQuery(q, "select * from people where code <> 1");
+    EXPECT_TRUE(owner->IsNull());  // reopened without the row
+    OpenQuery(q, "select * from people");
+    EXPECT_EQ(owner->AsString(), "delta");
+    EXPECT_EQ(pets->RecNo(), 1);
+}
+
 TEST_F(DataSetTest, LookupReadsOneOrSeveralFieldsWithoutMovingTheCursor) {
     q->SetRecNo(2);
     EXPECT_EQ(VarToStr(q->Lookup("code", Variant(9), "name")), "hotel");

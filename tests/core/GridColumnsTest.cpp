@@ -2,6 +2,7 @@
 // check boxes, stepping values, Assign, and storing and restoring through a form description.
 #include "GridTestSupport.h"
 
+#include "ADODB.h"
 #include "Lists.h"
 
 using namespace gridtest;
@@ -492,6 +493,93 @@ TEST(GridColumns, DropDownBoxOfAColumnWithoutALookupGridHasNothingToForward) {
     other->DropDownBox()->SetSizable(true);
     column->Assign(other);
     EXPECT_TRUE(column->DropDownBox()->Sizable());
+}
+
+TEST(GridColumns, DropDownBoxSettingsAreStoredWithTheColumnOnlyWhenChangedAndReadBack) {
+    RegisterTestGridClasses();
+    RegisterDataClasses();
+    auto form = std::unique_ptr<TTestGridFormEh>(New<TTestGridFormEh>(nullptr));
+    form->SetName("F");
+    TDataSource* list = New<TDataSource>(form.get());
+    list->SetName("DS");
+    TTestGridEh* source = New<TTestGridEh>(form.get());
+    TColumnEh* a = source->Core()->Columns()->Add();
+    a->SetFieldName("name");
+    a->DropDownBox()->SetAutoFitColWidths(false);
+    a->DropDownBox()->SetUseMultiTitle(true);
+    a->DropDownBox()->SetListSource(list);
+    TColumnEh* b = source->Core()->Columns()->Add();
+    b->SetFieldName("code");
+
+    const String text = source->Core()->Columns()->WriteColumnsText();
+    EXPECT_NE(text.find("DropDownBox.AutoFitColWidths = False"), String::npos) << text;
+    EXPECT_NE(text.find("DropDownBox.UseMultiTitle = True"), String::npos) << text;
+    EXPECT_NE(text.find("DropDownBox.ListSource = DS"), String::npos) << text;
+    // A new box writes nothing; without a lookup grid there are no options, values or columns.
+    EXPECT_EQ(text.find("DropDownBox", text.find("FieldName = 'code'")), String::npos) << text;
+    EXPECT_EQ(text.find("DropDownBox.Options"), String::npos) << text;
+
+    const String description = "object F: TTestGridFormEh\n  object DS: TDataSource\n  end\n"
+                               "  object G: TTestGridEh\n    Columns = " + text + "\n  end\nend\n";
+    auto root = std::unique_ptr<TTestGridFormEh>(New<TTestGridFormEh>(nullptr));
+    ReadForm(root.get(), description, "columns");
+    auto* grid = dynamic_cast<TTestGridEh*>(root->FindComponent("G"));
+    ASSERT_NE(grid, nullptr);
+    ASSERT_EQ(grid->Core()->Columns()->Count(), 2);
+    TColumnDropDownBoxEh* ra = grid->Core()->Columns()->ColumnAt(0)->DropDownBox();
+    TColumnDropDownBoxEh* rb = grid->Core()->Columns()->ColumnAt(1)->DropDownBox();
+    EXPECT_FALSE(ra->AutoFitColWidths());
+    EXPECT_TRUE(ra->UseMultiTitle());
+    EXPECT_EQ(ra->ListSource(), root->FindComponent("DS"));
+    EXPECT_TRUE(rb->AutoFitColWidths());
+    EXPECT_FALSE(rb->UseMultiTitle());
+    EXPECT_EQ(rb->ListSource(), nullptr);
+    EXPECT_EQ(grid->Core()->Columns()->WriteColumnsText(), text);
+}
+
+// What a column only refers to is forgotten when it is freed; the box's list source was the one a
+// later Assign or drop-down reached after it was gone.
+TEST(GridColumns, AColumnForgetsFreedComponentsItRefersTo) {
+    GridDb db;
+    TColumnEh* column = db.grid->Core()->Columns()->Add();
+    column->SetFieldName("name");
+    struct Case {
+        const char* name;
+        std::function<void(TComponent*)> set;
+        std::function<TComponent*()> get;
+    } cases[] = {
+        {"list source", [&](TComponent* c) { column->DropDownBox()->SetListSource(dynamic_cast<TDataSource*>(c)); },
+         [&]() -> TComponent* { return column->DropDownBox()->ListSource(); }},
+        {"pop-up menu", [&](TComponent* c) { column->SetPopupMenu(c); }, [&] { return column->PopupMenu(); }},
+        {"image list", [&](TComponent* c) { column->SetImageList(c); }, [&] { return column->ImageList(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TDataSource* component = New<TDataSource>(nullptr);
+        component->SetDataSet(db.query);
+        c.set(component);
+        ASSERT_EQ(c.get(), component);
+        component->Free();
+        EXPECT_EQ(c.get(), nullptr);
+    }
+    // Nothing reaches the freed source any more.
+    TColumnEh* other = db.grid->Core()->Columns()->Add();
+    other->Assign(column);
+    EXPECT_EQ(other->DropDownBox()->ListSource(), nullptr);
+    EXPECT_EQ(column->LookupListDataSet(), nullptr);  // the field is no lookup field
+}
+
+TEST(GridColumns, TheLookupListIsTheDropDownBoxSourcesDataSetWhenItHasOne) {
+    GridDb db;
+    TColumnEh* column = db.grid->Core()->Columns()->Add();
+    column->SetFieldName("name");
+    EXPECT_EQ(column->LookupListDataSet(), nullptr);
+    TDataSource* list = New<TDataSource>(nullptr);
+    column->DropDownBox()->SetListSource(list);
+    EXPECT_EQ(column->LookupListDataSet(), nullptr);  // a source without a data set gives none
+    list->SetDataSet(db.query);
+    EXPECT_EQ(column->LookupListDataSet(), db.query);
+    list->Free();
 }
 
 }  // namespace

@@ -5,7 +5,9 @@
 // once the user has moved or sized one), and the vertical scroll bar.
 #include "DBGridEhTestSupport.h"
 
+#include "ADODB.h"
 #include "DBLookupGridsEh.h"
+#include "FormReader.h"
 #include "Forms.h"
 
 using namespace gridwin;
@@ -625,6 +627,355 @@ TEST_F(LookupGrid, TheScrollBarShowsTheListWindowAndScrollingLeavesTheChoice) {
     EXPECT_EQ(bar.nMin, 0);
     EXPECT_EQ(bar.nMax, 2);
     EXPECT_EQ(bar.nPos, 0);
+}
+
+// The box's settings that live in the column's lookup grid are written with the column only when
+// they differ from a new grid's, and come back when the description is read.
+TEST_F(LookupGrid, TheDropDownBoxIsStoredWithItsColumnAndReadBack) {
+    RegisterDataClasses();
+    std::unique_ptr<TComponent, TFree> holder(New<TComponent>(nullptr));
+    holder->SetName("Holder");
+    TDataSource* list = New<TDataSource>(holder.get());
+    list->SetName("DS");
+    TDBGridEh* source = New<TDBGridEh>(holder.get());
+    TColumnEh* a = source->Columns()->Add();
+    a->SetFieldName("cat");
+    TColumnDropDownBoxEh* box = a->DropDownBox();
+    box->SetListSource(list);
+    box->SetOptions(TDBLookupGridEhOptions{dlgRowLinesEh, dlgAutoSortMarkingEh});
+    box->ColumnDefValues()->SetEndEllipsis(true);
+    box->ColumnDefValues()->Title()->SetTitleButton(true);
+    box->Columns()->Add()->SetFieldName("title");
+    box->SetUseMultiTitle(true);
+    TColumnEh* b = source->Columns()->Add();
+    b->SetFieldName("id");
+    ASSERT_NE(b->DropDownBox()->Columns(), nullptr);  // its lookup grid exists and is as new
+
+    const String text = source->Columns()->WriteColumnsText();
+    for (const char* expected : {"DropDownBox.ListSource = DS", "DropDownBox.Options = [dlgRowLinesEh, dlgAutoSortMarkingEh]",
+                                 "DropDownBox.ColumnDefValues.EndEllipsis = True",
+                                 "DropDownBox.ColumnDefValues.Title.TitleButton = True", "DropDownBox.Columns = <",
+                                 "FieldName = 'title'", "DropDownBox.UseMultiTitle = True"})
+        EXPECT_NE(text.find(expected), String::npos) << expected << "\n" << text;
+    EXPECT_EQ(text.find("AlwaysShowEditButton"), String::npos) << text;  // defaults stay out
+    EXPECT_EQ(text.find("DropDownBox", text.find("FieldName = 'id'")), String::npos) << text;
+
+    std::unique_ptr<TComponent, TFree> root(New<TComponent>(nullptr));
+    ReadForm(root.get(),
+             "object Holder: TComponent\n  object DS: TDataSource\n  end\n  object G: TDBGridEh\n    Columns = " + text +
+                 "\n  end\nend\n",
+             "holder.txt");
+    auto* grid = dynamic_cast<TDBGridEh*>(root->FindComponent("G"));
+    ASSERT_NE(grid, nullptr);
+    ASSERT_EQ(grid->Columns()->Count(), 2);
+    TColumnDropDownBoxEh* ra = grid->Columns()->ColumnAt(0)->DropDownBox();
+    EXPECT_EQ(ra->ListSource(), root->FindComponent("DS"));
+    EXPECT_EQ(ra->Options(), (TDBLookupGridEhOptions{dlgRowLinesEh, dlgAutoSortMarkingEh}));
+    EXPECT_TRUE(ra->ColumnDefValues()->EndEllipsis());
+    EXPECT_TRUE(ra->ColumnDefValues()->Title()->TitleButton());
+    EXPECT_TRUE(ra->UseMultiTitle());
+    ASSERT_TRUE(ra->ColumnsStored());
+    ASSERT_EQ(ra->Columns()->Count(), 1);
+    EXPECT_EQ(ra->Columns()->ColumnAt(0)->FieldName(), "title");
+    auto* dropDown = dynamic_cast<TPopupDataGridEh*>(grid->Columns()->ColumnAt(0)->LookupGrid()->LookupGridControl());
+    ASSERT_NE(dropDown, nullptr);
+    EXPECT_EQ(dropDown->ListSource(), root->FindComponent("DS"));
+    EXPECT_TRUE(dropDown->Options().Contains(dgRowLines));
+    EXPECT_EQ(grid->Columns()->ColumnAt(1)->LookupGridIfMade(), nullptr);  // nothing was stored for it
+    EXPECT_EQ(grid->Columns()->WriteColumnsText(), text);
+}
+
+// A box whose column never made its lookup grid has a new grid's options, default values and no
+// columns; assigning it gives the target those, not what the target had.
+TEST_F(LookupGrid, AssigningFromABoxWithoutALookupGridGivesTheNewGridsSettings) {
+    TDBGridEh* owner = New<TDBGridEh>(form_.get());
+    TColumnEh* target = owner->Columns()->Add();
+    TColumnDropDownBoxEh* box = target->DropDownBox();
+    box->SetOptions(TDBLookupGridEhOptions{dlgRowLinesEh, dlgColumnResizeEh});
+    box->ColumnDefValues()->SetEndEllipsis(true);
+    box->ColumnDefValues()->SetToolTips(true);
+    box->Columns()->Add()->SetFieldName("grp");
+    ASSERT_TRUE(box->ColumnsStored());
+    TColumnEh* fresh = owner->Columns()->Add();
+    box->Assign(fresh->DropDownBox());
+    EXPECT_EQ(box->Options(), kDefaultLookupGridOptionsEh);
+    EXPECT_FALSE(box->ColumnDefValues()->EndEllipsis());
+    EXPECT_FALSE(box->ColumnDefValues()->ToolTips());
+    EXPECT_FALSE(box->ColumnsStored());
+    EXPECT_EQ(fresh->LookupGridIfMade(), nullptr);  // reading the source made nothing
+}
+
+// A cell's drop-down lists the records of the box's own list source; once that source is freed the
+// box forgets it and the field's lookup list shows again.
+TEST_F(LookupGrid, ACellsDropDownShowsTheBoxsListSourceAndTheFieldsListOnceItIsFreed) {
+    TADOQuery* items = session_->query;
+    AddField<TIntegerField>(items, "id");
+    AddField<TIntegerField>(items, "cat");
+    TStringField* catName = AddField<TStringField>(items, "catName", 50);
+    catName->SetFieldKind(fkLookup);
+    catName->KeyFields = "cat";
+    catName->LookupDataSet = cats;
+    catName->LookupKeyFields = "code";
+    catName->LookupResultField = "title";
+    OpenQuery(items, "select * from items order by id");
+    TDataSource* itemSource = New<TDataSource>(form_.get());
+    itemSource->SetDataSet(items);
+    TDBGridEh* cells = New<TDBGridEh>(form_.get());
+    cells->SetParent(form_.get());
+    cells->SetBounds(0, 150, 380, 150);
+    cells->SetDataSource(itemSource);
+    TColumnEh* column = cells->Columns()->ColumnAt(2);
+    ASSERT_EQ(column->FieldName(), "catName");
+    TADOQuery* few = session_->NewQuery();
+    OpenQuery(few, "select * from cats where code in (2, 3) order by code");
+    TDataSource* fewSource = New<TDataSource>(form_.get());
+    fewSource->SetDataSet(few);
+    column->DropDownBox()->SetListSource(fewSource);
+    EXPECT_EQ(column->LookupListDataSet(), few);
+
+    cells->SetFocus();
+    cells->SetCol(cells->IndicatorOffset() + 2);
+    DrainMessages();
+    SendMessageW(cells->Handle(), WM_KEYDOWN, VK_F2, 1);
+    auto* editor = dynamic_cast<TDBGridInplaceEdit*>(cells->InplaceEditor());
+    ASSERT_NE(editor, nullptr);
+    auto dropDown = [&] { SendMessageW(editor->Handle(), WM_SYSKEYDOWN, VK_DOWN, 1 | 0x20000000); };
+    auto closeUp = [&] {
+        SendMessageW(editor->Handle(), WM_KEYDOWN, VK_ESCAPE, 1);
+        SendMessageW(editor->Handle(), WM_CHAR, 27, 1);
+    };
+    dropDown();
+    ASSERT_TRUE(editor->ListVisible());
+    TPopupDataGridEh* list = editor->DataList();
+    ASSERT_NE(list->ListSource(), nullptr);
+    EXPECT_EQ(list->ListSource()->DataSet(), few);
+    EXPECT_EQ(list->RowsInView(), 2);
+    EXPECT_EQ(list->KeyValue().AsInteger(), 3);
+    EXPECT_EQ(list->DisplayText(), "Charlie");
+    SendMessageW(editor->Handle(), WM_KEYDOWN, VK_UP, 1);
+    EXPECT_EQ(editor->Text(), "Baker");
+    closeUp();
+    EXPECT_FALSE(editor->ListVisible());
+
+    fewSource->Free();
+    EXPECT_EQ(column->DropDownBox()->ListSource(), nullptr);
+    EXPECT_EQ(column->LookupListDataSet(), cats);
+    TColumnEh* copy = New<TDBGridEh>(form_.get())->Columns()->Add();
+    copy->Assign(column);  // reaches no freed source
+    EXPECT_EQ(copy->DropDownBox()->ListSource(), nullptr);
+    dropDown();
+    ASSERT_TRUE(editor->ListVisible());
+    EXPECT_EQ(editor->DataList()->ListSource()->DataSet(), cats);
+    EXPECT_EQ(editor->DataList()->RowsInView(), 7);
+    closeUp();
+}
+
+// Dragging the mouse out of the list chooses the edge row and scrolls one record per timer step,
+// the timer running faster the further out the mouse is.
+TEST_F(LookupGrid, DraggingOutsideChoosesTheEdgeRowAndScrollsFasterTheFurtherOut) {
+    grid->SetRowsInView(4);
+    grid->SetKeyValue(Variant(1));
+    DrainMessages();
+    const int height = grid->ClientHeight();
+    const int x = grid->CellRect(grid->IndicatorOffset(), grid->TitleOffset()).Left + 5;
+    auto move = [&](int y) {
+        SendMessageW(grid->Handle(), WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(x, static_cast<WORD>(static_cast<short>(y))));
+    };
+    auto step = [&] { SendMessageW(grid->Handle(), WM_TIMER, 5, 0); };
+    ClickRow(0, false);
+    ASSERT_EQ(Key(), 1);
+    const int rows = grid->DataLink()->RecordCount();
+    ASSERT_GE(rows, 3);
+
+    move(height + 4);  // five pixels below
+    EXPECT_EQ(grid->AutoScrollInterval(), 200 - 15 * 5);
+    EXPECT_EQ(Key(), rows);  // the last row in view
+    step();
+    EXPECT_EQ(Key(), rows + 1);
+    EXPECT_EQ(FirstShown(), 2);
+    move(height + 9);
+    EXPECT_EQ(grid->AutoScrollInterval(), 200 - 15 * 10);
+    EXPECT_EQ(Key(), rows + 1);  // still the last row in view
+    move(height + 40);
+    EXPECT_EQ(grid->AutoScrollInterval(), 0);
+    move(height / 2);
+    EXPECT_EQ(grid->AutoScrollInterval(), -1);
+    move(-4);
+    EXPECT_EQ(grid->AutoScrollInterval(), 200 - 15 * 4);
+    EXPECT_EQ(Key(), 2);  // the first row in view
+    step();
+    EXPECT_EQ(Key(), 1);
+    EXPECT_EQ(FirstShown(), 1);
+    const TRect first = grid->CellRect(grid->IndicatorOffset(), grid->TitleOffset());
+    SendMessageW(grid->Handle(), WM_LBUTTONUP, 0, MAKELPARAM(x, (first.Top + first.Bottom) / 2));
+    EXPECT_EQ(grid->AutoScrollInterval(), -1);
+    EXPECT_EQ(Key(), 1);
+}
+
+// A data field that is missing, or a circular link, found when the edited data set opens: the
+// user is told, the data set opens for its other links, and the grid is left unbound.
+TEST_F(LookupGrid, BindingErrorsFoundWhenTheDataSetOpensAreShownAndLeaveTheGridUnbound) {
+    std::vector<String> shown;
+    const TMessageBoxFunction previous = SetMessageBoxFunction([&](HWND, const String& text, const String&, UINT) {
+        shown.push_back(text);
+        return IDOK;
+    });
+    TADOQuery* items = session_->query;
+    AddField<TIntegerField>(items, "id");
+    AddField<TIntegerField>(items, "cat");
+    struct Case {
+        const char* name;
+        const char* dataField;
+        bool circular;
+        const char* message;
+    } cases[] = {
+        {"missing field", "cat;nosuch", false, "Field 'nosuch' not found"},
+        {"circular link", "code", true, "Circular datalinks are not allowed"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        shown.clear();
+        TDataSet* data = c.circular ? static_cast<TDataSet*>(cats) : items;
+        data->Close();
+        TDataSource* dataSource = New<TDataSource>(form_.get());
+        dataSource->SetDataSet(data);
+        TDataSource* other = New<TDataSource>(form_.get());
+        other->SetDataSet(data);
+        TDataLink otherLink;
+        grid->SetListSource(nullptr);
+        grid->SetDataSource(dataSource);
+        grid->SetListSource(listSource);
+        grid->SetDataField(c.dataField);  // nothing is checked while the data set is closed
+        otherLink.SetDataSource(other);
+        if (c.circular)
+            data->Open();
+        else
+            OpenQuery(items, "select * from items order by id");
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_NE(shown[0].find(c.message), String::npos) << shown[0];
+        EXPECT_TRUE(data->Active());
+        EXPECT_TRUE(otherLink.Active());
+        EXPECT_TRUE(grid->WrittenFields().empty());
+        EXPECT_FALSE(grid->LookupFieldMode());
+        EXPECT_TRUE(VarIsNull(grid->KeyValue()));
+        EXPECT_EQ(grid->DisplayText(), "");
+        grid->SetDataSource(nullptr);
+        grid->SetDataField("");
+        otherLink.SetDataSource(nullptr);
+    }
+    SetMessageBoxFunction(previous);
+}
+
+// The key row is the highlighted one; with the key in no record, a focused grid marks no row: no
+// highlight and no focus rectangle on the current (first) record.
+TEST_F(LookupGrid, AFocusedGridWhoseKeyIsNotInTheListMarksNoRow) {
+    grid->SetKeyValue(Variant(77));
+    DrainMessages();
+    ASSERT_EQ(GetFocus(), grid->Handle());
+    const TRect first = grid->CellRect(grid->IndicatorOffset(), grid->TitleOffset());
+    const TRect row{first.Left, first.Top, grid->ClientWidth(), first.Bottom};
+    auto rowPixels = [&] {
+        std::unique_ptr<TBitmap> picture = Picture();
+        std::vector<TColor> pixels;
+        for (int y = row.Top; y < row.Bottom; ++y)
+            for (int x = row.Left; x < row.Right; ++x) pixels.push_back(picture->Canvas()->Pixels[x][y]);
+        return pixels;
+    };
+    const std::vector<TColor> focused = rowPixels();
+    EXPECT_EQ(CountColour(Picture().get(), row, clHighlight), 0);
+    SetFocus(form_->Handle());
+    DrainMessages();
+    ASSERT_NE(GetFocus(), grid->Handle());
+    EXPECT_TRUE(rowPixels() == focused);  // the focus drew nothing on the row
+    grid->SetFocus();
+    grid->SetKeyValue(Variant(1));
+    DrainMessages();
+    EXPECT_GT(CountColour(Picture().get(), row, clHighlight), row.Width() * row.Height() / 3);
+}
+struct PopupEvents {
+    std::vector<bool> closeUps;
+    int doubleClicks = 0;
+    void CloseUp(TObject*, bool accept) { closeUps.push_back(accept); }
+    void DoubleClick(TObject*) { ++doubleClicks; }
+};
+
+// The drop-down form: its raised edge, closing accepting on a row only, hot tracking, the wheel
+// and a double click.
+TEST_F(LookupGrid, ThePopupClosesAcceptingOnlyOnARowAndTracksTheMouse) {
+    TPopupDataGridEh* popup = New<TPopupDataGridEh>(form_.get());
+    popup->SetParentWindow(form_->Handle());
+    popup->Font()->SetName("Tahoma");
+    popup->Font()->SetHeight(-11);
+    popup->SetLookupAutoFitColWidths(false);
+    popup->SetListSource(listSource);
+    popup->SetKeyField("code");
+    popup->SetListField("grp");
+    popup->SetBounds(150, 150, 300, 100);
+    popup->SetRowsInView(4);
+    popup->SetKeyValue(Variant(1));
+    PopupEvents events;
+    popup->OnCloseUp = Event<&PopupEvents::CloseUp>(&events);
+    popup->OnDblClick = Event<&PopupEvents::DoubleClick>(&events);
+    ShowWindow(popup->Handle(), SW_SHOWNA);
+    DrainMessages();
+    const HWND h = popup->Handle();
+    auto at = [&](int row) {
+        const TRect r = popup->CellRect(popup->IndicatorOffset(), popup->TitleOffset() + row);
+        return TPoint{r.Left + 5, (r.Top + r.Bottom) / 2};
+    };
+    auto lparam = [](int x, int y) { return MAKELPARAM(static_cast<WORD>(static_cast<short>(x)), static_cast<WORD>(static_cast<short>(y))); };
+    auto press = [&](TPoint p, UINT msg = WM_LBUTTONDOWN) { SendMessageW(h, msg, MK_LBUTTON, lparam(p.X, p.Y)); };
+    auto release = [&](TPoint p) { SendMessageW(h, WM_LBUTTONUP, 0, lparam(p.X, p.Y)); };
+    auto key = [&] { return popup->KeyValue().AsInteger(); };
+
+    // A raised outer edge of one pixel is the border.
+    RECT window{};
+    GetWindowRect(h, &window);
+    POINT origin{0, 0};
+    ClientToScreen(h, &origin);
+    EXPECT_EQ(origin.x - window.left, 1);
+    EXPECT_EQ(origin.y - window.top, 1);
+    RedrawWindow(h, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_UPDATENOW);
+    HDC dc = GetWindowDC(h);
+    const COLORREF bottomRight = GetPixel(dc, window.right - window.left - 1, window.bottom - window.top - 1);
+    const COLORREF topLeft = GetPixel(dc, 0, 0);
+    ReleaseDC(h, dc);
+    EXPECT_EQ(bottomRight, GetSysColor(COLOR_3DDKSHADOW));
+    EXPECT_EQ(topLeft, GetSysColor(COLOR_3DLIGHT));
+
+    press(at(1));
+    release(at(1));
+    EXPECT_EQ(key(), 2);
+    EXPECT_EQ(events.closeUps, (std::vector<bool>{true}));
+    // Released in the empty space right of the last column: nothing closes.
+    const int right = popup->ColumnsWidth() + 20;
+    ASSERT_LT(right, popup->ClientWidth());
+    press(at(2));
+    release(TPoint{right, at(2).Y});
+    EXPECT_EQ(events.closeUps.size(), 1u);
+    // Released outside: closes without accepting.
+    press(at(0));
+    release(TPoint{at(0).X, popup->ClientHeight() + 30});
+    EXPECT_EQ(events.closeUps, (std::vector<bool>{true, false}));
+
+    // Moving without buttons chooses the row under the mouse.
+    SendMessageW(h, WM_MOUSEMOVE, 0, lparam(at(3).X, at(3).Y));
+    EXPECT_EQ(key(), 4);
+    // The wheel scrolls the window by one record and leaves the choice.
+    const int firstShown = cats->RecNo() - popup->DataLink()->ActiveRecord();
+    SendMessageW(h, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-WHEEL_DELTA)), lparam(window.left + 5, window.top + 5));
+    EXPECT_EQ(cats->RecNo() - popup->DataLink()->ActiveRecord(), firstShown + 1);
+    EXPECT_EQ(key(), 4);
+    SendMessageW(h, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(WHEEL_DELTA)), lparam(window.left + 5, window.top + 5));
+    EXPECT_EQ(cats->RecNo() - popup->DataLink()->ActiveRecord(), firstShown);
+    // A double click on the current row.
+    const int current = popup->DataLink()->ActiveRecord();
+    press(at(current));
+    release(at(current));
+    press(at(current), WM_LBUTTONDBLCLK);
+    release(at(current));
+    EXPECT_EQ(events.doubleClicks, 1);
+    ShowWindow(h, SW_HIDE);
 }
 
 }  // namespace
