@@ -1,5 +1,6 @@
 #include "CalculatorEhControls.h"
 
+#include "Clipbrd.h"
 #include "WinApi.h"
 
 namespace {
@@ -107,16 +108,8 @@ void TCalculatorEh::Copy() {
 }
 
 void TCalculatorEh::Paste() {
-    if (!IsClipboardFormatAvailable(CF_UNICODETEXT) || !OpenClipboard(HandleAllocated() ? Handle() : nullptr)) return;
-    String text;
-    if (HANDLE memory = GetClipboardData(CF_UNICODETEXT)) {
-        if (const auto* data = static_cast<const wchar_t*>(GlobalLock(memory))) {
-            text = FromWide(data);
-            GlobalUnlock(memory);
-        }
-    }
-    CloseClipboard();
-    engine_.Paste(text);  // text that is no number raises; the display stays
+    if (!IsClipboardFormatAvailable(CF_UNICODETEXT)) return;
+    engine_.Paste(ClipboardText(HandleAllocated() ? Handle() : nullptr));  // text that is no number raises; the display stays
 }
 
 void TCalculatorEh::SetFlat(bool value) {

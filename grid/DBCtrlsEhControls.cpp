@@ -1,5 +1,6 @@
 #include "DBCtrlsEhControls.h"
 
+#include "Clipbrd.h"
 #include "DBGridEhColumns.h"
 #include "Encoding.h"
 #include "Forms.h"
@@ -30,23 +31,6 @@ String ValueText(const Variant& value) {
 }
 
 int UnitLength(const String& text) { return static_cast<int>(ToWide(text).size()); }
-
-// The clipboard's plain text (empty when it holds none or cannot be opened).
-String ClipboardText(HWND owner) {
-    if (!IsClipboardFormatAvailable(CF_UNICODETEXT) || !OpenClipboard(owner)) return String();
-    String text;
-    if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
-        if (const auto* chars = static_cast<const wchar_t*>(GlobalLock(data))) {
-            const SIZE_T limit = GlobalSize(data) / sizeof(wchar_t);
-            SIZE_T n = 0;
-            while (n < limit && chars[n] != 0) ++n;
-            text = FromWide(chars, n);
-            GlobalUnlock(data);
-        }
-    }
-    CloseClipboard();
-    return text;
-}
 
 }  // namespace
 

@@ -1,6 +1,7 @@
 // The grid's cell editor: its style per cell, its buttons, its drop-downs and completion, the
 // recently-used list, the image beside the text and multi-line text.
 #include "CalculatorEhControls.h"
+#include "Clipbrd.h"
 #include "DBCtrlsEh.h"
 #include "DBGridEh.h"
 #include "DBLookupGridsEh.h"
@@ -38,23 +39,6 @@ bool IsIntegerField(const TField* field) {
 }
 
 int UnitLength(const String& text) { return static_cast<int>(ToWide(text).size()); }
-
-// The clipboard's text (empty when it holds none or cannot be opened).
-String ClipboardText(HWND owner) {
-    if (!IsClipboardFormatAvailable(CF_UNICODETEXT) || !OpenClipboard(owner)) return String();
-    String text;
-    if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
-        if (const auto* chars = static_cast<const wchar_t*>(GlobalLock(data))) {
-            const SIZE_T limit = GlobalSize(data) / sizeof(wchar_t);
-            SIZE_T n = 0;
-            while (n < limit && chars[n] != 0) ++n;
-            text = FromWide(chars, n);
-            GlobalUnlock(data);
-        }
-    }
-    CloseClipboard();
-    return text;
-}
 
 void ShowPopup(TWinControl* popup, const TPoint& pos) {
     popup->SetBounds(pos.X, pos.Y, popup->Width(), popup->Height());
@@ -184,6 +168,8 @@ void TDBGridInplaceEdit::UpdateContents() {
     if (wrap != wordWrap_) {
         wordWrap_ = wrap;
         RecreateWnd();
+        // A hidden editor gets its window back now, so that the contents below load into it unmodified.
+        HandleNeeded();
     }
     TInplaceEdit::UpdateContents();
     ApplyCellParams(column);

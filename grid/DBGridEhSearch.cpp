@@ -2,6 +2,7 @@
 // the typed text; a time-out ends the search) and the copy of a value from the record above.
 #include "DBGridEh.h"
 
+#include "Clipbrd.h"
 #include "Encoding.h"
 
 namespace {
@@ -31,23 +32,6 @@ String DropLastCharacter(const String& text) {
     wide.pop_back();
     if (!wide.empty() && IS_HIGH_SURROGATE(wide.back())) wide.pop_back();
     return Utf16ToUtf8(wide);
-}
-
-// The clipboard's text (empty when it holds none or cannot be opened).
-String ClipboardText(HWND owner) {
-    if (!IsClipboardFormatAvailable(CF_UNICODETEXT) || !OpenClipboard(owner)) return String();
-    String text;
-    if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
-        if (const auto* chars = static_cast<const char16_t*>(GlobalLock(data))) {
-            const SIZE_T limit = GlobalSize(data) / sizeof(char16_t);
-            SIZE_T n = 0;
-            while (n < limit && chars[n] != 0) ++n;
-            text = Utf16ToUtf8(WideString(chars, n));
-            GlobalUnlock(data);
-        }
-    }
-    CloseClipboard();
-    return text;
 }
 
 }  // namespace

@@ -1,30 +1,12 @@
 #include "Mask.h"
 
+#include "Clipbrd.h"
 #include "Encoding.h"
 #include "TypeRegistry.h"
 
 #include <algorithm>
 
 namespace {
-
-// The clipboard's text (empty when it holds none or cannot be opened).
-WideString ClipboardWideText(HWND owner) {
-    if (!IsClipboardFormatAvailable(CF_UNICODETEXT) || !OpenClipboard(owner))
-        return WideString();
-    WideString text;
-    if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
-        if (const auto* chars = static_cast<const char16_t*>(GlobalLock(data))) {
-            const SIZE_T limit = GlobalSize(data) / sizeof(char16_t);
-            SIZE_T n = 0;
-            while (n < limit && chars[n] != 0)
-                ++n;
-            text.assign(chars, n);
-            GlobalUnlock(data);
-        }
-    }
-    CloseClipboard();
-    return text;
-}
 
 // The mask's three fields: the mask, the save flag and the blank character.
 struct TMaskParts {
