@@ -1459,17 +1459,7 @@ TEST_F(InplaceHosting, TheHolderSeesEveryMessageFirst) {
 
 namespace {
 
-void PutOnClipboard(const String& text) {
-    ASSERT_TRUE(OpenClipboard(nullptr));
-    EmptyClipboard();
-    const std::wstring wide = ToWide(text);
-    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, (wide.size() + 1) * sizeof(wchar_t));
-    auto* data = static_cast<wchar_t*>(GlobalLock(memory));
-    std::copy(wide.c_str(), wide.c_str() + wide.size() + 1, data);
-    GlobalUnlock(memory);
-    SetClipboardData(CF_UNICODETEXT, memory);
-    CloseClipboard();
-}
+void PutOnClipboard(const String& text) { ASSERT_TRUE(PutTextOnClipboard(nullptr, text)); }
 
 std::pair<int, int> Selection(TWinControl* control) {
     DWORD start = 0, end = 0;

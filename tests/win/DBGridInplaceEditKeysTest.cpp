@@ -111,16 +111,7 @@ protected:
         if (key == VK_ESCAPE) SendMessageW(EditorWindow(), WM_CHAR, 27, data);
     }
     void SelectAll() { SendMessageW(EditorWindow(), EM_SETSEL, 0, -1); }
-    void PutOnClipboard(const String& text) {
-        const std::wstring wide = ToWide(text);
-        ASSERT_TRUE(OpenClipboard(form_->Handle()));
-        EmptyClipboard();
-        HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, (wide.size() + 1) * sizeof(wchar_t));
-        std::copy(wide.c_str(), wide.c_str() + wide.size() + 1, static_cast<wchar_t*>(GlobalLock(block)));
-        GlobalUnlock(block);
-        SetClipboardData(CF_UNICODETEXT, block);
-        CloseClipboard();
-    }
+    void PutOnClipboard(const String& text) { ASSERT_TRUE(PutTextOnClipboard(form_->Handle(), text)); }
     // Two texts with their keys in the size column.
     void MakeKeyList() {
         TColumnEh* column = Column(kSize);

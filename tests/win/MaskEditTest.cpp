@@ -37,16 +37,7 @@ protected:
     }
     void Key(WORD key) { SendMessageW(edit_->Handle(), WM_KEYDOWN, key, 1); }
     void Select(int start, int length) { SendMessageW(edit_->Handle(), EM_SETSEL, start, start + length); }
-    void PutOnClipboard(const String& text) {
-        const std::wstring wide = ToWide(text);
-        ASSERT_TRUE(OpenClipboard(form_->Handle()));
-        EmptyClipboard();
-        HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, (wide.size() + 1) * sizeof(wchar_t));
-        std::copy(wide.c_str(), wide.c_str() + wide.size() + 1, static_cast<wchar_t*>(GlobalLock(block)));
-        GlobalUnlock(block);
-        SetClipboardData(CF_UNICODETEXT, block);
-        CloseClipboard();
-    }
+    void PutOnClipboard(const String& text) { ASSERT_TRUE(PutTextOnClipboard(form_->Handle(), text)); }
     String ClipboardText() {
         String text;
         if (!OpenClipboard(form_->Handle())) return text;

@@ -4,6 +4,8 @@
 #include "SkinManage.h"
 #include "TypeRegistry.h"
 
+#include <algorithm>
+
 // ---- TTestButton ------------------------------------------------------------------------------------
 
 TTestButton::TTestButton(TComponent* owner) : TWinControl(owner) {
@@ -188,6 +190,19 @@ void PostKeyDown(HWND window, WORD key) {
 void PostChars(HWND window, const String& text) {
     for (wchar_t unit : Utf8ToUtf16(text))
         PostMessageW(window, WM_CHAR, unit, 1);
+}
+
+bool PutTextOnClipboard(HWND owner, const String& text) {
+    if (!OpenClipboard(owner))
+        return false;
+    EmptyClipboard();
+    const std::wstring wide = ToWide(text);
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, (wide.size() + 1) * sizeof(wchar_t));
+    std::copy(wide.c_str(), wide.c_str() + wide.size() + 1, static_cast<wchar_t*>(GlobalLock(block)));
+    GlobalUnlock(block);
+    SetClipboardData(CF_UNICODETEXT, block);
+    CloseClipboard();
+    return true;
 }
 
 void DrainMessages() {

@@ -147,6 +147,8 @@ private:
 void PostKeyDown(HWND window, WORD key);
 void PostChars(HWND window, const String& text);
 
+// Puts `text` on the clipboard as its only content (false when the clipboard cannot be opened).
+bool PutTextOnClipboard(HWND owner, const String& text);
 // Runs every queued message (the thread's queue is empty afterwards).
 void DrainMessages();
 // The window handle's class name.
