@@ -267,8 +267,8 @@ Cell TDataSet::CalcCell(int slot) const {
 }
 
 namespace {
-std::pair<const TDataSet*, std::uint64_t> LookupListStamp(const TDataSet* list) {
-    return {list, list ? list->OrderGeneration() : 0};
+std::tuple<const TDataSet*, std::uint64_t, std::uint64_t> LookupListStamp(const TDataSet* list) {
+    return {list, list ? list->OrderGeneration() : 0, list ? list->DataGeneration() : 0};
 }
 }  // namespace
 
@@ -759,6 +759,7 @@ void TDataSet::ReloadRows() {
     bof_ = true;
     eof_ = view_.empty();
     ++orderGeneration_;
+    ++dataGeneration_;
     Resync();
     FireEvent(TDataSetEventKind::AfterScroll);
 }
@@ -906,6 +907,7 @@ void TDataSet::InsertPendingRow(int position) {
     const std::int64_t key = KeyBetween(position - 1);
     const RowId row = store_.AddRow(std::string(), RowState::Pending);
     store_.SetKey(row, key);
+    ++dataGeneration_;
     if (sort_.empty() && position < int(view_.size())) {
         const RowId next = view_[std::size_t(position)];
         auto it = std::find(natural_.begin(), natural_.end(), next);
@@ -1070,6 +1072,7 @@ void TDataSet::Post() {
         store_.SetState(row, RowState::Live);
         pendingRow_ = dbstore::kNoRow;
     }
+    if (inserting || modified_) ++dataGeneration_;
     editBuffer_.clear();
     editChanged_.clear();
     calcRow_ = dbstore::kNoRow;
@@ -1089,6 +1092,7 @@ void TDataSet::Cancel() {
         std::erase(natural_, pendingRow_);
         store_.SetState(pendingRow_, RowState::Deleted);
         pendingRow_ = dbstore::kNoRow;
+        ++dataGeneration_;
         if (position >= 0) {
             curPos_ = std::min(position, int(view_.size()) - 1);
         }
@@ -1119,6 +1123,7 @@ void TDataSet::Delete() {
     const RowId row = CurrentRow();
     InternalDelete(row);
     store_.SetState(row, RowState::Deleted);
+    ++dataGeneration_;
     view_.erase(view_.begin() + curPos_);
     if (curPos_ >= int(view_.size())) curPos_ = int(view_.size()) - 1;
     activePos_ = curPos_;

@@ -29,6 +29,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <tuple>
 #include <vector>
 
 // The data layer's log channel ("data").
@@ -478,6 +479,8 @@ public:
     int CompareBookmarks(const TBookmark& a, const TBookmark& b) const;
     // Changes whenever the view order changes (Sort, open, close).
     std::uint64_t OrderGeneration() const { return orderGeneration_; }
+    // Changes whenever rows change (Post, Delete, Insert, Refresh).
+    std::uint64_t DataGeneration() const { return dataGeneration_; }
 
     // Client-side sort: "f1 [ASC|DESC], f2 ..."; empty restores the order of the source.
     const String& Sort() const { return sort_; }
@@ -588,7 +591,8 @@ private:
     dbstore::Cell CalcCell(int slot) const;
     void SetCalcCell(int slot, const dbstore::Cell& cell);
     void CalculateFields(dbstore::RowId row) const;
-    // Whether a lookup field's list data set was opened, closed or re-sorted since the calculation.
+    // Whether a lookup field's list data set was opened, closed, re-sorted or changed since the
+    // calculation.
     bool LookupListsChanged() const;
     // The lookup fields' values for the active record (one per field of `fields`).
     std::vector<Variant> LookupValues(const std::vector<TField*>& fields) const;
@@ -615,8 +619,9 @@ private:
     std::vector<bool> editChanged_;
     mutable std::vector<OwnedCell> calcBuffer_;
     mutable dbstore::RowId calcRow_ = dbstore::kNoRow;
-    // Each lookup field's list data set and its OrderGeneration when calcRow_ was calculated.
-    mutable std::vector<std::pair<const TDataSet*, std::uint64_t>> calcLookupLists_;
+    // Each lookup field's list data set and its OrderGeneration and DataGeneration when calcRow_ was
+    // calculated.
+    mutable std::vector<std::tuple<const TDataSet*, std::uint64_t, std::uint64_t>> calcLookupLists_;
     mutable bool calculating_ = false;
     int calcFieldCount_ = 0;
 
@@ -643,6 +648,7 @@ private:
     bool changedWhileDisabled_ = false;
     std::uint32_t openSerial_ = 0;
     std::uint64_t orderGeneration_ = 0;
+    std::uint64_t dataGeneration_ = 0;
     String sort_;
     bool filtered_ = false;
     std::shared_ptr<const TRecordFilter> recordFilter_;

@@ -705,6 +705,40 @@ TEST_F(DataSetTest, ALookupValueFollowsItsListOpeningAndClosingOnTheSameRecord) 
     EXPECT_EQ(pets->RecNo(), 1);
 }
 
+TEST_F(DataSetTest, ALookupValueFollowsPostsAndDeletesInItsListOnTheSameRecord) {
+    TADOQuery* pets = session_->NewQuery();
+    pets->SetSQLLines({"select * from pets"});
+    TIntegerField* code = New<TIntegerField>(pets);
+    code->SetFieldName("code");
+    code->SetDataSet(pets);
+    TStringField* owner = New<TStringField>(pets);
+    owner->SetFieldName("owner");
+    owner->SetSize(20);
+    owner->SetFieldKind(fkLookup);
+    owner->KeyFields = "code";
+    owner->LookupDataSet = q;
+    owner->LookupKeyFields = "code";
+    owner->LookupResultField = "name";
+    owner->SetDataSet(pets);
+    pets->Open();
+    ASSERT_EQ(owner->AsString(), "delta");
+    ASSERT_TRUE(q->Locate("code", Variant(1), 0));
+    q->Edit();
+    q->FieldByName("name")->SetAsString("dora");
+    q->Post();
+    EXPECT_EQ(owner->AsString(), "dora");
+    q->Delete();
+    EXPECT_NE(q->FieldByName("code")->AsInteger(), 1);
+    EXPECT_TRUE(owner->IsNull());  // not the row that became current
+    EXPECT_EQ(owner->DisplayText(), "");
+    q->Append();
+    q->FieldByName("code")->SetAsInteger(1);
+    q->FieldByName("name")->SetAsString("ezra");
+    q->Post();
+    EXPECT_EQ(owner->AsString(), "ezra");
+    EXPECT_EQ(pets->RecNo(), 1);
+}
+
 TEST_F(DataSetTest, LookupReadsOneOrSeveralFieldsWithoutMovingTheCursor) {
     q->SetRecNo(2);
     EXPECT_EQ(VarToStr(q->Lookup("code", Variant(9), "name")), "hotel");
