@@ -40,6 +40,7 @@ void TCalculatorEngineEh::SetError() {
 }
 
 void TCalculatorEngineEh::Paste(const String& text) {
+    if (status_ == csError) return;
     const double value = StrToFloat(Trim(text));
     status_ = csValid;  // as if typed: a pending operation takes it
     SetDisplayValue(value);

@@ -24,7 +24,7 @@ public:
     // Shows `value` (general format, 15 digits); a value that is no finite number gives the error state.
     void SetDisplayValue(double value);
     // A pasted text: its trimmed number is shown as if typed. Text that is no number raises EConvertError and the
-    // display keeps its value.
+    // display keeps its value. Ignored in the error state, as every key but "C" is.
     void Paste(const String& text);
     // The caption of the equals button: "=" while an operation waits for its second number, else "Ok".
     String EqualCaption() const;

@@ -9,10 +9,16 @@
 
 namespace {
 
-// Keys as text: "<" is Backspace, "\r" Enter, "\x1b" Esc; everything else is itself.
+// Keys as text: "<" is Backspace, "\r" Enter, "\x1b" Esc, "\x16" (Ctrl+V) pastes "42"; everything else is
+// itself.
 TCalculatorEngineEh PressKeys(const std::string& keys) {
     TCalculatorEngineEh calc;
-    for (char c : keys) calc.PressKey(c == '<' ? char32_t(8) : char32_t(static_cast<unsigned char>(c)));
+    for (char c : keys) {
+        if (c == '\x16')
+            calc.Paste("42");
+        else
+            calc.PressKey(c == '<' ? char32_t(8) : char32_t(static_cast<unsigned char>(c)));
+    }
     return calc;
 }
 
@@ -47,6 +53,8 @@ INSTANTIATE_TEST_SUITE_P(
         // division by zero, 1/0 and the root of a negative number: "Error" until C
         Case{"8/0=", "Error", "Ok"}, Case{"8/0=123+4=", "Error", "Ok"}, Case{"8/0=C", "0", "Ok"},
         Case{"8/0=c7", "7", "Ok"}, Case{"0R", "Error", "Ok"}, Case{"4IS", "Error", "Ok"}, Case{"8/0=\x1b", "Error", "Ok"},
+        Case{"8/0=\x16", "Error", "Ok"}, Case{"8/0=\x16+1=", "Error", "Ok"}, Case{"8/0=\x16" "C\x16", "42", "Ok"},
+        Case{"2+\x16=", "44", "Ok"},
         // Backspace
         Case{"123<", "12", "Ok"}, Case{"5I<", "0", "Ok"}, Case{"7<", "0", "Ok"}, Case{"<", "0", "Ok"}, Case{"2+3=<", "0", "Ok"},
         // at most 15 digits (16 characters with a leading minus)
@@ -93,6 +101,10 @@ TEST(CalculatorEngineLimits, PasteTakesANumberAndRefusesOtherText) {
     EXPECT_THROW(calc.Paste("abc"), EConvertError);
     EXPECT_EQ(calc.Display(), "44.5");
     calc.SetDisplayValue(std::nan(""));
+    EXPECT_EQ(calc.Display(), "Error");
+    EXPECT_NO_THROW(calc.Paste("abc"));  // ignored in the error state
+    calc.Paste("7");
+    EXPECT_EQ(calc.Status(), TCalculatorEngineEh::csError);
     EXPECT_EQ(calc.Display(), "Error");
 }
 
