@@ -100,6 +100,7 @@ TEST(GridFaces, EllipsisDotsAreCentredAndShiftWhenPressed) {
 
 TEST(GridFaces, SameFaceIsPaintedOnce) {
     TButtonsBitmapCache* cache = ButtonsBitmapCache();
+    cache->Clear();  // faces painted by earlier tests would already be there
     auto bitmap = WhiteBitmap(60, 30);
     HDC dc = bitmap->Canvas()->Handle();
     const int before = cache->Painted();
