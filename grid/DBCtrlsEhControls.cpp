@@ -6,7 +6,6 @@
 #include "Forms.h"
 #include "Graphics.h"
 #include "Lists.h"
-#include "MaskUtils.h"
 #include "Menus.h"
 #include "TypeRegistry.h"
 #include "WinApi.h"
@@ -813,9 +812,7 @@ void TCustomDBEditEh::SetValue(const Variant& value) {
 // ---- Recently-used list ----
 
 void TCustomDBEditEh::MRUUserChange() {
-    // Blanked by the user: the window shows only the mask's literals and blanks.
-    const String empty = EditMask().empty() ? String() : FormatMaskText(EditMask(), String());
-    if (mruVisible_ && EditText() == empty) {
+    if (mruVisible_ && EditTextBlank()) {
         CloseMRUList(false);
         return;
     }

@@ -11,7 +11,6 @@
 #include "ExtCtrls.h"
 #include "FormatSettings.h"
 #include "ImgList.h"
-#include "MaskUtils.h"
 #include "Menus.h"
 #include "WinApi.h"
 
@@ -356,8 +355,7 @@ void TDBGridInplaceEdit::DrawImage(TCanvas* canvas) {
 void TDBGridInplaceEdit::UserTextChanged() {
     RefreshImageIndex();
     TMRUListEh* mru = MRUList();
-    const String empty = EditMask().empty() ? String() : FormatMaskText(EditMask(), String());
-    if (mruVisible_ && Text() == empty) {
+    if (mruVisible_ && EditTextBlank()) {
         CloseMRUList(false);
         return;
     }
@@ -1107,10 +1105,9 @@ void TDBGridInplaceEdit::DefaultHandler(TMessage& m) {
     if (changed) UserTextChanged();
     // A Backspace that leaves no text offers the whole list.
     TMRUListEh* mru = MRUList();
-    if (m.Msg == WM_CHAR && m.WParam == 8 && mru && mru->Active() && !mruVisible_ && !listVisible_ && EditorVisible()) {
-        const String empty = EditMask().empty() ? String() : FormatMaskText(EditMask(), String());
-        if (Text() == empty) DropDownMRUList();
-    }
+    if (m.Msg == WM_CHAR && m.WParam == 8 && mru && mru->Active() && !mruVisible_ && !listVisible_ && EditorVisible() &&
+        EditTextBlank())
+        DropDownMRUList();
 }
 
 void TDBGridInplaceEdit::Change() {

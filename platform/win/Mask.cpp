@@ -79,6 +79,10 @@ void TCustomMaskEdit::SetText(const String& value) {
     TControl::SetText(IsMasked() ? FormatMaskText(editMask_, value) : value);
 }
 
+bool TCustomMaskEdit::EditTextBlank() {
+    return EditText() == (editMask_.empty() ? String() : FormatMaskText(editMask_, String()));
+}
+
 void TCustomMaskEdit::ValidateEdit() {
     if (IsMasked() && !MaskTextComplete(editMask_, EditText()))
         ValidateError();

@@ -33,6 +33,8 @@ public:
     void SetText(const String& value);
     // The text as the window shows it: literals and blank places included.
     String EditText() { return TControl::Text(); }
+    // Nothing typed: the window shows no text, or only the mask's literals and blanks.
+    bool EditTextBlank();
     // Raises the validation error (through ValidateError) when a required position of the mask is
     // still blank; nothing without a mask.
     void ValidateEdit();

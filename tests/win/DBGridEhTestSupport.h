@@ -125,4 +125,23 @@ int TextWidthIn(const TCustomFont* font, const String& text);
 // Holds Shift and Ctrl for GetKeyState (and so for the key messages' shift state).
 void SetModifiers(bool shift, bool ctrl);
 
+// A test of `grid`'s cell editor, typed into through the editor's window.
+class CellEditorTest : public ::testing::Test {
+protected:
+    TColumnEh* Column(int gridCol) { return grid->Columns()->ColumnAt(gridCol - 1); }
+    TDBGridInplaceEdit* Editor() { return dynamic_cast<TDBGridInplaceEdit*>(grid->InplaceEditor()); }
+    HWND EditorWindow() { return Editor()->Handle(); }
+    // The editor on `gridCol` of the current row (F2 opens it when it is not shown yet).
+    void EditCell(int gridCol) {
+        grid->SetCol(gridCol);
+        if (!grid->EditorShown()) SendMessageW(grid->Handle(), WM_KEYDOWN, VK_F2, 1);
+        ASSERT_TRUE(grid->EditorShown());
+    }
+    void Type(const String& text) {
+        for (wchar_t c : ToWide(text)) SendMessageW(EditorWindow(), WM_CHAR, c, 1);
+    }
+
+    TDBGridEh* grid = nullptr;
+};
+
 }  // namespace gridwin

@@ -13,7 +13,7 @@ namespace {
 // Grid columns (after the indicator): id, name, city, amount, note.
 enum { kId = 1, kName = 2, kCity = 3, kAmount = 4 };
 
-class GridEditorFeatures : public ::testing::Test {
+class GridEditorFeatures : public CellEditorTest {
 protected:
     void SetUp() override {
         view.form->SetBounds(100, 100, 640, 360);  // on the screen, so that its pixels can be read
@@ -29,17 +29,6 @@ protected:
         SetModifiers(false, false);
     }
 
-    TColumnEh* Column(int gridCol) { return grid->Columns()->ColumnAt(gridCol - 1); }
-    TDBGridInplaceEdit* Editor() { return dynamic_cast<TDBGridInplaceEdit*>(grid->InplaceEditor()); }
-    HWND EditorWindow() { return Editor()->Handle(); }
-    void EditCell(int gridCol) {
-        grid->SetCol(gridCol);
-        if (!grid->EditorShown()) SendMessageW(grid->Handle(), WM_KEYDOWN, VK_F2, 1);
-        ASSERT_TRUE(grid->EditorShown());
-    }
-    void Type(const String& text) {
-        for (wchar_t c : ToWide(text)) SendMessageW(EditorWindow(), WM_CHAR, c, 1);
-    }
     void Press(WORD key) {
         SendMessageW(EditorWindow(), WM_KEYDOWN, key, 1);
         if (key == VK_RETURN) SendMessageW(EditorWindow(), WM_CHAR, L'\r', 1);
@@ -79,7 +68,6 @@ protected:
     }
 
     GridOnForm view{20};
-    TDBGridEh* grid = nullptr;
     std::vector<String> messages;
 
 private:

@@ -35,7 +35,7 @@ struct ClickCounter {
     void Click(TObject*) { ++clicks; }
 };
 
-class GridEditorKeys : public ::testing::Test {
+class GridEditorKeys : public CellEditorTest {
 protected:
     void SetUp() override {
         path_ = folder_.File("items.mdb");
@@ -83,17 +83,6 @@ protected:
         DrainMessages();
     }
 
-    TColumnEh* Column(int gridCol) { return grid->Columns()->ColumnAt(gridCol - 1); }
-    TDBGridInplaceEdit* Editor() { return dynamic_cast<TDBGridInplaceEdit*>(grid->InplaceEditor()); }
-    HWND EditorWindow() { return Editor()->Handle(); }
-    void EditCell(int gridCol) {
-        grid->SetCol(gridCol);
-        if (!grid->EditorShown()) SendMessageW(grid->Handle(), WM_KEYDOWN, VK_F2, 1);
-        ASSERT_TRUE(grid->EditorShown());
-    }
-    void Type(const String& text) {
-        for (wchar_t c : ToWide(text)) SendMessageW(EditorWindow(), WM_CHAR, c, 1);
-    }
     // A key pressed in the editor as a person presses it: the key goes through the message queue,
     // where the system makes its character (if any), with Ctrl held when asked.
     void UserKey(WORD key, bool ctrl = false) {
@@ -139,7 +128,6 @@ protected:
     TADOQuery* cats_ = nullptr;
     TADOQuery* items_ = nullptr;
     std::unique_ptr<TForm, TFree> form_;
-    TDBGridEh* grid = nullptr;
     std::vector<String> messages;
     TMessageBoxFunction previousBox_;
 };
