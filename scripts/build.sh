@@ -11,7 +11,14 @@ case "$target" in
   *) echo "build.sh: unknown target $target" >&2; exit 2 ;;
 esac
 dir="$root/build/$target"
+# The compiler cache is keyed on paths relative to the checkout, so another clone on the same machine
+# reuses what this one compiled.
+launcher=()
+if command -v ccache >/dev/null 2>&1; then
+  launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+  export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1 CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-20G}
+fi
 if [ ! -f "$dir/build.ninja" ]; then
-  cmake -S "$root" -B "$dir" -G Ninja -Wno-dev "${toolchain[@]}" >/dev/null
+  cmake -S "$root" -B "$dir" -G Ninja -Wno-dev "${toolchain[@]}" "${launcher[@]}" >/dev/null
 fi
 cmake --build "$dir" "$@"

@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake ninja-build pkg-config dpkg-dev tcl
+  build-essential cmake ninja-build pkg-config dpkg-dev tcl ccache
   g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix
   wine wine64
   xvfb xauth x11-utils xdotool imagemagick
