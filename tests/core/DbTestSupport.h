@@ -2,6 +2,7 @@
 // shipped scripts (db/schema.sql, db/seed.sql) or from a script of the test's own.
 #pragma once
 
+#include "../TestDataPaths.h"
 #include "ADODB.h"
 #include "ADODialect.h"
 #include "U_DataLogic.h"
@@ -26,7 +27,7 @@ inline String ReadTextFile(const fs::path& path) {
     return text.str();
 }
 
-inline fs::path SourceRoot() { return fs::path(VESTREL_TEST_DATA).parent_path(); }
+inline fs::path SourceRoot() { return fs::path(TestDataFolder()).parent_path(); }
 
 // A folder removed with everything in it at the end of the test.
 class TempFolder {

@@ -1,5 +1,6 @@
 // The filter-row expression language: reading, the text it shows, malformed input, and the rows a
 // data set keeps under column filters (Chinese text, nulls, dates, mixed cell types).
+#include "../TestDataPaths.h"
 #include "DbTestSupport.h"
 #include "DbUtilsEh.h"
 
@@ -193,7 +194,7 @@ TEST(FilterExpression, ALongTextGivesAnExcerptAroundThePlace) {
 // Every input of the corpus once mattered to the fuzzer (a failure or a seed): each must end in an
 // expression or a clean refusal, under the sanitizers.
 TEST(FilterCorpus, ExpressionInputs) {
-    const std::filesystem::path folder = std::filesystem::path(VESTREL_TEST_DATA) / "core" / "corpus" / "filter-expression";
+    const std::filesystem::path folder = std::filesystem::path(TestDataFolder()) / "core" / "corpus" / "filter-expression";
     int count = 0;
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {
         std::ifstream in(entry.path(), std::ios::binary);

@@ -1,5 +1,6 @@
 // The form-description reader (parsing, reading order, values, references, events, errors and
 // clean-up), the class registry and the property registry used by name.
+#include "../TestDataPaths.h"
 #include "FormReader.h"
 #include "Streams.h"
 
@@ -671,7 +672,7 @@ TEST_F(FormReader, RootOfAnotherClassIsRefused) {
 // Every file of the corpus is malformed or odd input that once mattered: parsing must end in a
 // clean EReadError or a tree, never a crash (the sanitizers watch).
 TEST(FormReaderCorpus, ReplaysEveryFileCleanly) {
-    const std::filesystem::path folder = std::filesystem::path(VESTREL_TEST_DATA) / "core" / "corpus" / "form-reader";
+    const std::filesystem::path folder = std::filesystem::path(TestDataFolder()) / "core" / "corpus" / "form-reader";
     ASSERT_TRUE(std::filesystem::is_directory(folder)) << folder.string();
     int files = 0;
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {

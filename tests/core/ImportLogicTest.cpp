@@ -1,6 +1,7 @@
 // The workbook import's statements and steps over a scratch copy of the shipped database: the
 // headers into T_Temp, the mapping's first proposal, the mapped columns, and the import of rows
 // (numbers, owners, the left-out "Name", refusals before writing, a failing row).
+#include "../TestDataPaths.h"
 #include "DbTestSupport.h"
 
 #include "Lists.h"
@@ -179,7 +180,7 @@ TEST(ImportLogic, AWorkbookWrittenBySsconvertImportsThroughTheAutomationObjects)
     ImportFixture f;
     f.Map({{"Company", "个人名称"}, {"OtherInfo", "性别"}, {"address", "通讯地址"}, {"ContactName", "联系人姓名"}});
     auto app = CreateExcelApplication("Excel.Application");
-    app->WorkBooks().open((fs::path(VESTREL_TEST_DATA) / "core" / "workbooks" / "persons-20.xls").string());
+    app->WorkBooks().open((fs::path(TestDataFolder()) / "core" / "workbooks" / "persons-20.xls").string());
     TImportSheet sheet;
     sheet.Rows = app->ActiveSheet().UsedRange().rows().Count();
     sheet.Columns = app->ActiveSheet().UsedRange().columns().Count();

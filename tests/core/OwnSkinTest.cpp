@@ -1,5 +1,6 @@
 // The program's own skins as the build draws and packs them: they unpack whole, and their ini
 // names a bitmap for every element the skin engine reads.
+#include "../TestDataPaths.h"
 #include "SkinArchive.h"
 #include "SkinArt.h"
 #include "SkinIni.h"
@@ -17,7 +18,7 @@ struct TLoaded {
 
 void LoadSkin(const char* file, TLoaded& skin) {
     TMemoryStream archive;
-    archive.LoadFromFile(String(VESTREL_SKIN_DIR) + "/" + file);
+    archive.LoadFromFile(String(TestSkinFolder()) + "/" + file);
     ASSERT_TRUE(skin.Reader.LoadSkin(&archive));
     TMemoryStream ini;
     String name;

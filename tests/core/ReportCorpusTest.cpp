@@ -1,5 +1,6 @@
 // Every file of the report corpora is an input that once mattered to a fuzzer (a crash, a hang or a
 // seed): each must end in a value or a clean refusal, under the sanitizers.
+#include "../TestDataPaths.h"
 #include "ReportFuzzTargets.h"
 
 #include <gtest/gtest.h>
@@ -12,7 +13,7 @@
 namespace {
 
 void Replay(const char* folderName, void (*target)(const std::uint8_t*, std::size_t)) {
-    const std::filesystem::path folder = std::filesystem::path(VESTREL_TEST_DATA) / "core" / "corpus" / folderName;
+    const std::filesystem::path folder = std::filesystem::path(TestDataFolder()) / "core" / "corpus" / folderName;
     int count = 0;
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {
         std::ifstream in(entry.path(), std::ios::binary);

@@ -1,5 +1,6 @@
 // The skin archive: the LZHUF decoder against hand-made and independently made streams, the
 // encoder through round trips, and the container reader against hostile containers.
+#include "../TestDataPaths.h"
 #include "SkinArchive.h"
 #include "SkinArchiveWriter.h"
 
@@ -17,7 +18,7 @@ using Bytes = std::vector<std::uint8_t>;
 Bytes FromText(const std::string& text) { return Bytes(text.begin(), text.end()); }
 
 Bytes ReadFixture(const char* name) {
-    const std::filesystem::path path = std::filesystem::path(VESTREL_TEST_DATA) / "core" / "skin" / name;
+    const std::filesystem::path path = std::filesystem::path(TestDataFolder()) / "core" / "skin" / name;
     std::ifstream in(path, std::ios::binary);
     EXPECT_TRUE(in.good()) << path;
     return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

@@ -1,5 +1,6 @@
 // Every file of the workbook corpus is an input that once mattered to the fuzzer (a seed, a crash,
 // a hang): each must end in a workbook or a clean refusal, under the sanitizers.
+#include "../TestDataPaths.h"
 #include "WorkbookReader.h"
 
 #include <gtest/gtest.h>
@@ -11,7 +12,7 @@
 namespace {
 
 TEST(WorkbookCorpus, EveryInputEndsInAWorkbookOrARefusal) {
-    const std::filesystem::path folder = std::filesystem::path(VESTREL_TEST_DATA) / "core" / "corpus" / "workbook";
+    const std::filesystem::path folder = std::filesystem::path(TestDataFolder()) / "core" / "corpus" / "workbook";
     int count = 0;
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {
         SCOPED_TRACE(entry.path().filename().string());

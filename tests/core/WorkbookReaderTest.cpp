@@ -2,6 +2,7 @@
 // tests/core/workbooks/make-workbooks.sh) and against the grid export's bare BIFF stream: every
 // kind of cell as the sheet displays it; then the files it must refuse, with their messages, and
 // the number formats on their own.
+#include "../TestDataPaths.h"
 #include "ExcelAutomation.h"
 #include "WorkbookReader.h"
 
@@ -19,7 +20,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-fs::path Workbooks() { return fs::path(VESTREL_TEST_DATA) / "core" / "workbooks"; }
+fs::path Workbooks() { return fs::path(TestDataFolder()) / "core" / "workbooks"; }
 
 std::vector<std::uint8_t> Bytes(const char* name) {
     std::ifstream in(Workbooks() / name, std::ios::binary);

@@ -1,5 +1,6 @@
 // The skin component: skins read from its stored property, ini snippets against element fields,
 // the colour parser, the form-skin question and what Loaded does with an empty or damaged skin.
+#include "../TestDataPaths.h"
 #include "AppSkinData.h"
 
 #include "SkinArchive.h"
@@ -240,7 +241,7 @@ TEST(SkinData, FormSkinQuery) {
 }
 
 TEST_F(SkinDataTest, ProbeSkinReadFromAFormDescription) {
-    std::ifstream in(HostPath(VESTREL_SKIN_DIR) / "probe.skn", std::ios::binary);
+    std::ifstream in(HostPath(TestSkinFolder()) / "probe.skn", std::ios::binary);
     const Bytes archive((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     ASSERT_FALSE(archive.empty());
     auto root = ReadHolder(archive, "    SkinControls = [xcMainMenu, xcMenuItem, xcButton]\n");

@@ -1,6 +1,7 @@
 // The form skinner on real windows, against the probe skin (one flat colour per element and frame):
 // the frame's pixels in each state, the client area kept across skin and unskin, hit tests, the
 // close button run by the mouse, and a message box of the system skinned.
+#include "../TestDataPaths.h"
 #include "AppSkinForm.h"
 
 #include "AppSkinData.h"
@@ -76,7 +77,7 @@ protected:
         ReadForm(holder_.get(),
                  "object Holder: TComponent\n  object SkinData1: TSkinData\n    Active = True\n"
                  "    SkinControls = [xcMainMenu, xcSystemMenu]\n    SkinStream = {" +
-                     HexOfFile(std::string(VESTREL_SKIN_DIR) + "/probe.skn") + "}\n  end\nend\n",
+                     HexOfFile(std::string(TestSkinFolder()) + "/probe.skn") + "}\n  end\nend\n",
                  "holder.txt");
         skin_ = static_cast<TSkinData*>(holder_->FindComponent("SkinData1"));
         ASSERT_NE(SkinManager(), nullptr);

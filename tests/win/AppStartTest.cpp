@@ -2,6 +2,7 @@
 // box), the login dialog read from its description with the message box answered by the test
 // (every message of the check in order, the operator, permit and rights in the main window,
 // Config.ini's remembered operator), and the main window's show handler.
+#include "../TestDataPaths.h"
 #include "AppTestSupport.h"
 #include "U_DataLogic.h"
 #include "IniFiles.h"
@@ -28,7 +29,7 @@ namespace {
 
 // A path of the build host as the Windows program sees it (the host's root is drive Z:).
 const fs::path& ShippedDatabase() {
-    static const fs::path path = HostPath(VESTREL_APP_DATABASE);
+    static const fs::path path = HostPath(TestAppDatabase());
     return path;
 }
 

@@ -1,3 +1,4 @@
+#include "../TestDataPaths.h"
 #include "AppTestSupport.h"
 
 #include "Encoding.h"
@@ -51,7 +52,7 @@ TScratchProgramFolder::TScratchProgramFolder(const char* tag) {
             ("vestrel-" + String(tag) + "-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(counter++));
     std::filesystem::remove_all(path_);
     std::filesystem::create_directories(path_ / "DataBase");
-    std::filesystem::copy_file(HostPath(VESTREL_APP_DATABASE), path_ / "DataBase" / "Custom.mdb");
+    std::filesystem::copy_file(HostPath(TestAppDatabase()), path_ / "DataBase" / "Custom.mdb");
     SetProgramFolder(PathToUtf8(path_));
 }
 

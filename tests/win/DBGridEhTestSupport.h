@@ -3,10 +3,7 @@
 // into an enhanced metafile whose text records are read back).
 #pragma once
 
-#ifndef VESTREL_TEST_DATA
-#define VESTREL_TEST_DATA ""  // the window tier builds its databases from its own scripts
-#endif
-
+#include "../TestDataPaths.h"
 #include "../core/DbTestSupport.h"
 #include "DBGridEh.h"
 #include "TestControls.h"

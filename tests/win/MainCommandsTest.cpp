@@ -2,6 +2,7 @@
 // compaction (and a file held open by another handle), another database (right and wrong
 // password), the deletes of contacts, activities, goods and bills (refusals and transactions), the
 // list views, the shell's documents, and the workbook import through its mapping dialog.
+#include "../TestDataPaths.h"
 #include "AppTestSupport.h"
 #include "ADODialect.h"
 #include "FileDialogs.h"
@@ -348,7 +349,7 @@ TEST_F(MainCommandsTest, ImportMapsThroughTheDialogAndAddsThePersonsOwnedByTheOp
     LogIn(0, "");
     const int persons = Count("select count(*) from custom");
     const int highest = Count("select max(CustCode) from custom");
-    TChosenFile chosen(HostPath(VESTREL_TEST_WORKBOOKS "/persons-20.xls").string());
+    TChosenFile chosen(HostPath((std::string(TestWorkbooksFolder()) + "/persons-20.xls").c_str()).string());
     TModalAnswer<TFrm_Import> answer([&](TFrm_Import* dialog) {
         EXPECT_EQ(dialog->Caption(), "字段映射");
         EXPECT_EQ(dialog->Label1->Caption(), "Excel中共有 20 条记录");

@@ -1,3 +1,4 @@
+#include "../TestDataPaths.h"
 #include "SkinTestSupport.h"
 
 #include "AppSkinData.h"
@@ -45,7 +46,7 @@ TComponent* LoadProbeSkin(const String& skinControls) {
     ReadForm(holder,
              "object Holder: TComponent\n  object SkinData1: TSkinData\n    Active = True\n"
              "    SkinControls = [" + skinControls + "]\n    SkinStream = {" +
-                 HexOfFile(std::string(VESTREL_SKIN_DIR) + "/probe.skn") + "}\n  end\nend\n",
+                 HexOfFile(std::string(TestSkinFolder()) + "/probe.skn") + "}\n  end\nend\n",
              "holder.txt");
     return holder;
 }
