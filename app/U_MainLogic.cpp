@@ -2,6 +2,7 @@
 
 #include "ADODB.h"
 #include "ADOSqlite.h"
+#include "DataSetWalk.h"
 #include "Encoding.h"
 #include "Log.h"
 #include "Encoding.h"
@@ -193,25 +194,14 @@ String PersonLabel(TADOQuery* persons) {
 bool PersonsOwnedBy(TADOQuery* persons, const std::vector<TBookmark>& bookmarks, const String& operatorName) {
     if (!persons->Active() || persons->IsEmpty()) return false;
     if (bookmarks.empty()) return persons->FieldByName("F_User")->AsString() == operatorName;
-    const TBookmark saved = persons->Bookmark();
-    bool owned = true;
-    persons->DisableControls();
-    try {
-        for (const TBookmark& mark : bookmarks) {
-            if (!persons->BookmarkValid(mark)) continue;
-            persons->GotoBookmark(mark);
-            if (persons->FieldByName("F_User")->AsString() != operatorName) {
-                owned = false;
-                break;
-            }
-        }
-        persons->GotoBookmark(saved);
-    } catch (...) {
-        persons->EnableControls();
-        throw;
+    // The person's row stays current, also when a row cannot be read.
+    TDataSetWalkScope walk(persons);
+    for (const TBookmark& mark : bookmarks) {
+        if (!persons->BookmarkValid(mark)) continue;
+        persons->GotoBookmark(mark);
+        if (persons->FieldByName("F_User")->AsString() != operatorName) return false;
     }
-    persons->EnableControls();
-    return owned;
+    return true;
 }
 
 void DeletePersonWithLinkedRows(TADOConnection* connection, TADOQuery* persons, TADOQuery* temp) {

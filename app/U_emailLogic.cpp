@@ -1,5 +1,6 @@
 #include "U_emailLogic.h"
 
+#include "DataSetWalk.h"
 #include "Encoding.h"
 #include "Streams.h"
 
@@ -19,6 +20,8 @@ void WriteEmailAddresses(TDataSet* list, const String& file, const std::function
         {
             TFileStream out(PathToUtf8(temporary), fmCreate);
             int walked = 0;
+            // The person's row in the list stays current: the walk is the file's, not theirs.
+            TDataSetWalkScope walk(list);
             list->First();
             while (!list->Eof()) {
                 const String address = Trim(list->FieldByName("email")->AsString());

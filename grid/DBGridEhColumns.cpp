@@ -818,9 +818,11 @@ TField* TColumnEh::Field() const {
         if (ds && (ds->Active() || !ds->DefaultFields())) {
             TField* found = ds->FindField(fieldName_);
             if (found) {
+                // Binds and takes the field's spelling only. The footers' aggregate items stay as
+                // they are (they find their field ignoring case): a reader never renames them,
+                // which would walk the data set under whoever asked.
                 field_ = found;
                 const_cast<TColumnEh*>(this)->fieldName_ = found->FieldName();
-                const_cast<TColumnEh*>(this)->EnsureFooterSum();
             }
         }
     }

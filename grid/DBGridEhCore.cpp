@@ -784,9 +784,8 @@ void TDBGridEhCore::SortMarkingChanged() {
 }
 
 void TDBGridEhCore::DefaultApplySorting() {
+    // A new order changes no sum, and a re-read walks the aggregates as it opens.
     if (TDBGridEhDataService* service = DBGridEhDataService()) service->ApplySorting(this);
-    // A new order (or a re-read) walks the aggregates again.
-    if (sumList_ && sumList_->Active()) sumList_->RecomputeAll();
 }
 
 void TDBGridEhCore::DefaultApplyFilter() {

@@ -16,6 +16,20 @@
 #include <algorithm>
 #include <climits>
 
+namespace {
+
+// A mouse state lives only while the grid holds the mouse. One whose capture went elsewhere without a
+// cancel mode (another window took it, or a modal loop ate the release) ends as cancel mode ends it;
+// true when it did.
+bool EndMouseStateWithoutCapture(TCustomDBGridEh* grid) {
+    if (grid->MouseState() == 0 || grid->MouseCapture()) return false;
+    VLOG_TRACE(LogGrid, "mouse state %d ended: the grid no longer holds the mouse", grid->MouseState());
+    grid->Perform(WM_CANCELMODE, 0, 0);
+    return true;
+}
+
+}  // namespace
+
 // ---- Dispatcher -------------------------------------------------------------------------------------------
 
 // An automatic drag of a multi-select grid is a drag of its selection: the press is taken as in
@@ -118,6 +132,7 @@ void TCustomDBGridEh::WMTimer(TMessage& m) {
         return;
     }
     if (m.WParam == kAutoScrollTimer && autoScrollOn_) {
+        if (EndMouseStateWithoutCapture(this)) return;
         if (mouseState_ == 7)
             AutoScrollWhileDragging();
         else
@@ -1106,20 +1121,24 @@ void TCustomDBGridEh::MouseDown(TMouseButton button, TShiftState shift, int x, i
         const bool clearing = OptionsEh().Contains(dghClearSelection);
         const bool plain = !shift.Contains(ssCtrl) && !shift.Contains(ssShift);
         const bool inRecords = type.DataRow < link->RecordCount() && !ds->IsEmpty();
+        // Selecting and tracking happen only while the grid holds the mouse. It does not when the
+        // press opened a modal window (a double click's dialog) that took the capture and the
+        // release with it: no state may then wait for a release that never comes.
+        const bool captured = MouseCapture();
         // A press on the selection of a grid that drags it waits for the mouse: a move drags it,
         // a release acts as a click (MouseUp).
         const bool armDrag = button == mbLeft && !shift.Contains(ssShift) && dragSelectionAllowed_ && inRecords &&
-                             MouseCapture() &&
+                             captured &&
                              Selection()->CellIsSelected(onDataCol && !rowSelect ? type.DataCol : -1, ds->Bookmark());
         if (armDrag) selectionDragArmed_ = true;
-        if (!armDrag && plain && clearing && inRecords) {
+        if (captured && !armDrag && plain && clearing && inRecords) {
             // The right button keeps a selection it clicks into.
             if (button == mbLeft || !Selection()->CellIsSelected(onDataCol ? type.DataCol : -1, ds->Bookmark()))
                 ClearGridSelection();
         }
         const bool rectHere = onDataCol && RectSelectionApplies() && button == mbLeft;
-        if (armDrag) {
-            // nothing is selected or tracked until the mouse moves or goes up
+        if (armDrag || !captured) {
+            // nothing is selected or tracked until the mouse moves or goes up (armed), or at all
         } else if (inRecords && rectHere) {
             // Rows win in row select; elsewhere a drag over data cells spans a rectangle.
             TDBGridEhSelectionRect* rect = Selection()->Rect();
@@ -1337,6 +1356,7 @@ void TCustomDBGridEh::AutoScrollMouseSelection() {
 
 void TCustomDBGridEh::MouseMove(TShiftState shift, int x, int y) {
     lastMousePoint_ = Point(x, y);
+    EndMouseStateWithoutCapture(this);
     if (selectionDragArmed_) {
         if (!Dragging()) BeginDrag(false);
         return;

@@ -1,5 +1,6 @@
 #include "DBSumList.h"
 
+#include "DataSetWalk.h"
 #include "Encoding.h"
 #include "FormatSettings.h"
 #include "LocaleText.h"
@@ -409,6 +410,8 @@ void TDBSumListProducer::RecomputeAll() {
         parts.push_back(Part{s, field, field && HoldsText(field)});
     }
     if (!parts.empty()) {
+        // The walk ends on the record the person was on, also when it fails.
+        const TBookmark current = CurrentBookmark(ds);
         ds->DisableControls();
         recalculating_ = true;
         try {
@@ -430,10 +433,11 @@ void TDBSumListProducer::RecomputeAll() {
                 }
                 ds->Next();
             }
-            ds->First();
+            ReturnToRecord(ds, current);
             for (const Part& p : parts)
                 if (p.sum->operation_ == goAvg) p.sum->value_ = Average(p.sum->avgSum_, p.sum->count_);
         } catch (...) {
+            ReturnToRecord(ds, current);
             ds->EnableControls();
             throw;
         }
@@ -528,9 +532,8 @@ void TDBSumListProducer::AfterDeleteHandler(TDataSet*) {
 
 void TDBSumListProducer::AfterScrollHandler(TDataSet* ds) {
     if (!active_ || recalculating_) return;
-    if (ds->Filtered() != lastFiltered_ || (ds->Filtered() && ds->Filter != lastFilter_) ||
-        ds->OrderGeneration() != lastOrder_)
-        RecomputeAll();
+    // A new order changes no sum: only a changed filter walks again.
+    if (ds->Filtered() != lastFiltered_ || (ds->Filtered() && ds->Filter != lastFilter_)) RecomputeAll();
 }
 
 void TDBSumListProducer::MasterAfterScrollHandler(TDataSet*) {

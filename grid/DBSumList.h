@@ -1,10 +1,10 @@
 // Aggregates kept over a data set: sums, averages and counts.
 //
-// The engine walks the data set once when it opens (and again when its filter, sort order or master
-// record changes) and afterwards keeps every aggregate in step by the difference between a record's
-// old and new value, through the data set's listener lists (a handler a form assigned stays where it
-// is). Values are currency numbers: the value times 10000. A value that cannot be read as a number
-// counts as Null.
+// The engine walks the data set once when it opens (and again when its filter or master record
+// changes, never for a new order alone) and keeps every aggregate in step by the difference between
+// a record's old and new value, through the data set's listener lists (a handler a form assigned
+// stays where it is). A walk leaves the current record current. Values are currency numbers: the
+// value times 10000. A value that cannot be read as a number counts as Null.
 //
 // Classes in this file:
 //   TDBSum              one aggregate (operation, field name, value)
@@ -114,7 +114,7 @@ public:
     void SwitchOff(bool clear);
     virtual void HookDataSetEvents();
     virtual void UnhookDataSetEvents();
-    // Walks the data set and computes every aggregate again; the data set ends on its first record.
+    // Walks the data set and computes every aggregate again; the current record stays current.
     virtual void RecomputeAll();
     // Every aggregate to 0, then SumListChanged.
     void ResetSums();
@@ -177,7 +177,7 @@ private:
     bool deletePending_ = false;  // a record's share waits for its delete to succeed
     bool lastFiltered_ = false;
     String lastFilter_;
-    std::uint64_t lastOrder_ = 0;
+    std::uint64_t lastOrder_ = 0;  // the order of the last walk (no reason to walk again)
 };
 
 // The value of `field` in currency units; false for Null and for a value that is not a number.

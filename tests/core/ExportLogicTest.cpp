@@ -52,11 +52,13 @@ TEST_F(EmailFile, WritesTrimmedGbkLinesWithCrLfSkippingBlanksAndCountsEveryRow) 
     const String file = folder_.File("Export") + PathDelim + "list.txt";
     fs::create_directory(folder_.File("Export"));
     EXPECT_EQ(EmailFilePath(folder_.Path().string() + PathDelim, "list"), file);
+    session_->query->SetRecNo(2);  // the person's row
     std::vector<int> walked;
     WriteEmailAddresses(session_->query, file, [&](int n) { walked.push_back(n); });
     EXPECT_EQ(FileBytes(file), "first@example.com\r\n" + Utf8ToGbk("张三@例子.中国") + "\r\n");
     EXPECT_EQ(walked, (std::vector<int>{1, 2, 3, 4}));
-    EXPECT_EQ(session_->query->FieldByName("CustCode")->AsInteger(), 4);  // left on the last row
+    EXPECT_EQ(session_->query->FieldByName("CustCode")->AsInteger(), 2) << "the person stays on their row";
+    EXPECT_FALSE(session_->query->ControlsDisabled());
 }
 
 TEST_F(EmailFile, KeepsTheListsOrderAndReplacesAnEarlierFile) {
@@ -78,9 +80,12 @@ TEST_F(EmailFile, AMissingFolderRaisesAndLeavesNothing) {
 TEST_F(EmailFile, AFailureWhileWalkingLeavesNoFileUnderTheName) {
     Open("select CustCode from Custom");  // no email field: the walk fails on the first row
     const String file = folder_.File("list.txt");
+    session_->query->SetRecNo(3);
     EXPECT_THROW(WriteEmailAddresses(session_->query, file, nullptr), Exception);
     EXPECT_FALSE(FileExists(file));
     EXPECT_FALSE(FileExists(file + ".part"));
+    EXPECT_EQ(session_->query->RecNo(), 3);
+    EXPECT_FALSE(session_->query->ControlsDisabled());
 }
 
 }  // namespace

@@ -107,6 +107,14 @@ TEST_F(PersonDeleteTest, OwnersAreCheckedForEverySelectedPerson) {
     EXPECT_TRUE(PersonsOwnedBy(persons_, mine, "A"));
     EXPECT_FALSE(PersonsOwnedBy(persons_, mixed, "A"));
     EXPECT_EQ(persons_->FieldByName("CustCode")->AsInteger(), 102) << "the list stays where it was";
+    // A list whose owners cannot be read raises, and stays on the person's row all the same.
+    persons_->Close();
+    OpenQuery(persons_, "select CustCode from custom order by CustID");
+    const std::vector<TBookmark> unreadable{Mark(101), Mark(103)};
+    Mark(104);
+    EXPECT_ANY_THROW(PersonsOwnedBy(persons_, unreadable, "A"));
+    EXPECT_EQ(persons_->FieldByName("CustCode")->AsInteger(), 104);
+    EXPECT_FALSE(persons_->ControlsDisabled());
     persons_->Close();
     OpenQuery(persons_, "select * from custom where CustCode = 0");
     EXPECT_FALSE(PersonsOwnedBy(persons_, {}, "A"));

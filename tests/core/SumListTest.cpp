@@ -6,6 +6,8 @@
 #include "GridTestSupport.h"
 #include "TypeRegistry.h"
 
+#include <functional>
+
 using namespace dbtest;
 
 namespace {
@@ -80,6 +82,7 @@ protected:
         EXPECT_EQ(got.avgCount, want.avgCount);
     }
     void GoTo(int id) { ASSERT_TRUE(q->Locate("id", Variant(id), 0)) << id; }
+    int Id() const { return q->FieldByName("id")->AsInteger(); }
     void FormAfterPost(TDataSet*) { ++formPosts_; }
 
     TempFolder folder_;
@@ -154,27 +157,61 @@ TEST_F(SumListTest, AFailedDeleteLeavesTheFiguresAlone) {
     ExpectFigures({37500, 18750, 20000, 30000, 1000000, 2});
 }
 
-TEST_F(SumListTest, SortAndFilterChangesWalkAgain) {
+// The person sorts, then clicks a row: that row must be the one that is current. A new order changes
+// no sum, so it walks nothing; a walk that does run (a filter change, or asked for) leaves the record
+// that was current.
+TEST_F(SumListTest, ANewOrderDoesNotWalkAndNoWalkMovesTheCurrentRecord) {
     int recalcs = counter_.recalcs;
-    q->SetSort("amount DESC");
-    q->Next();  // the next scroll sees the new order
-    EXPECT_EQ(counter_.recalcs, recalcs + 1);
-    EXPECT_EQ(q->RecNo(), 1) << "the walk ends on the first record";
-    recalcs = counter_.recalcs;
-    q->Next();
-    EXPECT_EQ(counter_.recalcs, recalcs) << "a plain scroll does not walk";
-
-    q->Filter = "amount > 1";
-    q->SetFiltered(true);
-    q->Next();
-    EXPECT_EQ(counter_.recalcs, recalcs + 1);
-    q->Filter = "amount > 2";
-    q->Next();
-    EXPECT_EQ(counter_.recalcs, recalcs + 2);
-    q->Filter = "amount > 2";  // unchanged while filtered
+    GoTo(1);
+    q->SetSort("id DESC");  // 3, 2, 1
     q->Prior();
-    EXPECT_EQ(counter_.recalcs, recalcs + 2);
+    EXPECT_EQ(Id(), 2) << "the scroll after a sort lands where it was sent";
+    q->Prior();
+    EXPECT_EQ(Id(), 3);
+    EXPECT_EQ(counter_.recalcs, recalcs) << "a new order walks nothing";
     ExpectFigures({37500, 18750, 20000, 30000, 1000000, 2});
+
+    struct Case {
+        const char* name;
+        std::function<void()> act;
+        int recalcs;  // walks the act starts
+        int id;       // the current record afterwards
+    } const cases[] = {
+        {"asked for", [&] { engine_->RecomputeAll(); }, 1, 3},
+        {"filter switched on, then a scroll", [&] { q->Filter = "amount > 1"; q->SetFiltered(true); q->Next(); }, 1, 2},
+        {"filter text changed, then a scroll", [&] { q->Filter = "amount > 2"; q->Next(); }, 1, 1},
+        {"same filter text, then a scroll", [&] { q->Filter = "amount > 2"; q->Prior(); }, 0, 2},
+        {"filter switched off, then a scroll", [&] { q->SetFiltered(false); q->Prior(); }, 1, 3},
+        {"another order, then a scroll", [&] { q->SetSort("id"); q->Prior(); }, 0, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        recalcs = counter_.recalcs;
+        c.act();
+        EXPECT_EQ(counter_.recalcs, recalcs + c.recalcs);
+        EXPECT_EQ(Id(), c.id);
+        EXPECT_FALSE(q->ControlsDisabled());
+        ExpectFigures({37500, 18750, 20000, 30000, 1000000, 2});
+    }
+}
+
+// A walk that fails half way (here a form's scroll handler raises on the second record) still goes
+// back to the record the person was on, and the controls come back.
+TEST_F(SumListTest, AFailingWalkStillLeavesTheCurrentRecord) {
+    GoTo(3);
+    int scrolls = 0;
+    struct Raiser {
+        int* scrolls;
+        void Scroll(TDataSet*) {
+            if (++*scrolls == 2) throw Exception("no scrolling here");
+        }
+    } raiser{&scrolls};
+    q->AfterScroll = Event<&Raiser::Scroll>(&raiser);
+    EXPECT_THROW(engine_->RecomputeAll(), Exception);
+    q->AfterScroll = nullptr;
+    EXPECT_GE(scrolls, 2);
+    EXPECT_EQ(Id(), 3);
+    EXPECT_FALSE(q->ControlsDisabled());
 }
 
 TEST_F(SumListTest, ARecordFilterLeavesOnlyTheKeptRowsInTheFigures) {
@@ -322,6 +359,84 @@ TEST(GridFooterSums, FootersOwnTheirItemsAndShowLiveSums) {
     EXPECT_EQ(sums->Count(), 0);
 }
 
+
+// Reading a column's field binds it and takes its spelling, but never renames the footer's item
+// (which would walk the data set from inside a paint or any other reader).
+TEST(GridFooterSums, ReadingAColumnsFieldWalksNothingAndMovesNoRecord) {
+    gridtest::GridDb db;
+    TDBGridEhCore* core = db.grid->Core();
+    core->SetFooterRowCount(1);
+    core->SumList()->SetActive(true);
+    Counter counter;
+    core->SumList()->OnRecalcAll = Event<&Counter::Recalc>(&counter);
+    db.query->Close();
+    TDBGridColumnsEh* columns = core->Columns();
+    columns->Clear();
+    TColumnEh* price = columns->Add();
+    price->SetFieldName("PRICE");  // not bound yet: the data set is closed
+    price->Footer()->SetValueType(fvtSum);
+    db.query->Open();  // walks once
+    db.GoTo(4);
+    const int recalcs = counter.recalcs;
+    ASSERT_NE(price->Field(), nullptr);
+    EXPECT_EQ(price->FieldName(), "price");
+    EXPECT_EQ(core->GetFooterValueText(0, price), "143.75");
+    EXPECT_EQ(counter.recalcs, recalcs);
+    EXPECT_EQ(db.query->FieldByName("id")->AsInteger(), 4);
+}
+
+// Title clicks order the rows through the grid's data service; the record the person was on stays
+// current and the next scroll goes from there, with the sums as they were.
+TEST(GridFooterSums, OrderingByTitlesMovesNoRecordAndWalksNothing) {
+    struct TClientService {
+        TDBGridEhDataService service;
+        TDBGridEhDataService* previous = DBGridEhDataService();
+        TClientService() {
+            SetDBGridEhDataService(&service);
+            RegisterDataSetFeaturesEh(std::make_unique<TClientDataSetFeaturesEh>());
+        }
+        ~TClientService() {
+            UnregisterDataSetFeaturesEh("TDataSet");
+            SetDBGridEhDataService(previous);
+        }
+    } client;
+    gridtest::GridDb db;
+    TDBGridEhCore* core = db.grid->Core();
+    core->SetOptionsEh(core->OptionsEh() + TDBGridEhOptions{dghAutoSortMarking, dghMultiSortMarking});
+    core->SetFooterRowCount(1);
+    core->SumList()->SetActive(true);
+    Counter counter;
+    core->SumList()->OnRecalcAll = Event<&Counter::Recalc>(&counter);
+    TDBGridColumnsEh* columns = core->Columns();
+    columns->Clear();
+    TColumnEh* price = columns->Add();
+    price->SetFieldName("price");
+    price->Footer()->SetValueType(fvtSum);
+    TColumnEh* flag = columns->Add();
+    flag->SetFieldName("flag");
+    TColumnEh* name = columns->Add();
+    name->SetFieldName("name");
+    auto id = [&] { return db.query->FieldByName("id")->AsInteger(); };
+    db.GoTo(5);
+    const int recalcs = counter.recalcs;
+
+    core->SortTitleClicked(name, false);  // by name, at once
+    ASSERT_FALSE(db.query->Sort().empty());
+    EXPECT_EQ(id(), 5);
+    db.query->Next();
+    const int afterEcho = id();
+    EXPECT_TRUE(afterEcho == 6 || afterEcho == 4) << afterEcho;  // next by name, either way
+
+    core->SortTitleClicked(flag, false);  // by flag, then (Ctrl) by name: applied on the release
+    core->SortTitleClicked(name, true);
+    core->SortCtrlKeyReleased();
+    EXPECT_EQ(id(), afterEcho);
+    db.query->Prior();
+    db.query->Next();
+    EXPECT_EQ(id(), afterEcho);
+    EXPECT_EQ(counter.recalcs, recalcs);
+    EXPECT_EQ(core->GetFooterValueText(0, price), "143.75");
+}
 
 // The grid hands its engine the data set only while its link is active, so the engine never keeps a
 // closed or freed data set.
