@@ -193,7 +193,19 @@ void TSkinData::ChangeSkinFile(const String& value) {
         return;
     }
     LoadSkinData();
-    // Applying a new skin to skinned windows belongs to the skin manager.
+    if (SkinFormtype == sfMainform) ApplyNewSkin();
+}
+
+void TSkinData::ApplyNewSkin() {
+    if ((ComponentState() & (csDesigning | csLoading | csReading)) != 0) return;
+    if (!SkinManager()) StartSkinManager();
+    TSkinManage* manager = SkinManager();
+    if (!manager) return;
+    manager->RequestingData = this;
+    // The skinned windows of this skin drop their caption buttons of the old skin at once; the
+    // refresh builds them again from the new one.
+    manager->ReloadSkin(this);
+    if (manager->State == TSkinManage::msRunning) manager->PostAction(TSkinManage::saRefresh, 250);
 }
 
 void TSkinData::SetActive(bool value) {
@@ -203,6 +215,8 @@ void TSkinData::SetActive(bool value) {
     if ((ComponentState() & (csLoading | csReading | csDesigning)) != 0) return;
     TSkinManage* manager = SkinManager();
     if (!manager || (value && skinEmpty_)) return;
+    // A dialog's or another module's skin follows the windows it is asked for; it posts nothing.
+    if (SkinFormtype == sfDialog || SkinFormtype == sfDLL) return;
     manager->RequestingData = this;
     if (manager->State == TSkinManage::msNotActivated) manager->State = TSkinManage::msRunning;
     manager->PostAction(value ? TSkinManage::saSkin : TSkinManage::saUnskin, 250);
@@ -215,7 +229,10 @@ void TSkinData::Loaded() {
     if (!reinterpret_cast<TGetScrollBarInfo>(GetProcAddress(GetModuleHandleW(L"user32.dll"), "GetScrollBarInfo")))
         SkinControls &= ~SkinBit(xcScrollbar);
     BuildCaptionFont();
-    if (SkinFormtype != sfMainform) return;
+    if (SkinFormtype != sfMainform) {
+        StartSkinManager();
+        return;
+    }
     if (active_ && skinEmpty_) {
         active_ = false;
         // A stored skin that could not be read: say why, once; the program runs unskinned.
@@ -234,7 +251,13 @@ void TSkinData::StartSkinManager() {
     if (!SkinEngineEnabled()) return;
     TSkinManage* manager = EnsureSkinManager();
     manager->RegisterSkinData(this);
-    if (SkinFormtype != sfMainform) return;
+    if (SkinFormtype != sfMainform) {
+        // A form's, a dialog's or a module's own skin: the manager is on, and the owner form is
+        // skinned now when it can be.
+        manager->Active = true;
+        if (auto* owner = dynamic_cast<TForm*>(Owner()); owner && active_ && !skinEmpty_) manager->SkinForm(owner);
+        return;
+    }
     manager->InstallHook();
     if (!active_) return;
     manager->RequestingData = this;
@@ -704,7 +727,9 @@ void TSkinData::ComposeComboPicture() {
     const TRect button{50 - w, 0, 50, 21};
     for (int f = 1; f <= n; ++f) {
         HDC dc = scratch.Canvas()->Handle();
-        DrawFitted(dc, whole, SunkEdge->Image, false, false, false, n, f, SunkEdge->Margins());
+        // Over the magenta ground, drawn transparently or not alike; stretched without blending
+        // its magenta middle into the edge.
+        DrawFitted(dc, whole, SunkEdge->Image, false, false, true, n, f, SunkEdge->Margins());
         DrawFitted(dc, button, ComboButton->Image, false, false, true, ComboButton->FrameCount, f, ComboButton->Margins());
         if (ExtraImages) DrawFitted(dc, button, ExtraImages->Image, false, false, true, ExtraImages->FrameCount, f, TSkinMargins());
         RECT hole{2, 2, 49 - w, 18};

@@ -158,6 +158,9 @@ public:
     std::vector<String> Skin3rdLines() const;
     const String& SkinFile() const { return skinFile_; }
     void ChangeSkinFile(const String& value);
+    // A skin loaded at run time goes to every window skinned with this component: their caption
+    // buttons of the old skin go at once, and a refresh follows.
+    void ApplyNewSkin();
     String SkinStore() const;
     void SetSkinStore(const String&) {}
     TSkinFormType SkinFormtype = sfMainform;

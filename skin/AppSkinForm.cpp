@@ -8,6 +8,7 @@
 #include "SkinManage.h"
 
 #include "Forms.h"
+#include "Grids.h"
 #include "Menus.h"
 
 #include <algorithm>
@@ -91,6 +92,13 @@ bool TAppSkinForm::AttachWindow(HWND window) {
         menuBar_->RightToLeft = rightToLeft_;
     }
     savedMenuUpdate_ = data_->MenuUpdate;
+    if (form_) {
+        // The form's client area takes the skin's face colour, like the skinned controls on it.
+        form_->SetAutoScroll(false);
+        savedColor_ = form_->Color();
+        colorSaved_ = true;
+        form_->SetColor(data_->ButtonFace);
+    }
     if (ncSkinned_) {
         ComputeFrame();
         HookFormProcedure();
@@ -203,10 +211,37 @@ void TAppSkinForm::ComputeFrame() {
         frame_.MenuBar = GetSystemMetrics(SM_CYMENU);
     }
     for (auto& b : data_->SysButtons) {
-        TCaptionButton button;
+        // A skin without a picture for the icon button gets the window's icon as its picture.
+        if ((b->Action == 3 || b->Action == 11) && b->Image->Empty() && RenderIcon(b->Image)) b->FrameCount = 1;
+        TWinSysButton button;
         button.Data = b.get();
         buttons_.push_back(button);
     }
+}
+
+HICON TAppSkinForm::WindowIcon() const {
+    HWND window = Window();
+    auto icon = reinterpret_cast<HICON>(SendMessageW(window, WM_GETICON, ICON_SMALL, 0));
+    if (!icon) icon = reinterpret_cast<HICON>(SendMessageW(window, WM_GETICON, ICON_BIG, 0));
+    if (!icon) icon = reinterpret_cast<HICON>(GetClassLongPtrW(window, GCLP_HICONSM));
+    if (!icon) icon = reinterpret_cast<HICON>(GetClassLongPtrW(window, GCLP_HICON));
+    return icon;
+}
+
+bool TAppSkinForm::RenderIcon(TBitmap* picture) const {
+    HICON icon = WindowIcon();
+    if (!icon) return false;
+    const int w = GetSystemMetrics(SM_CXSMICON), h = GetSystemMetrics(SM_CYSMICON);
+    picture->SetPixelFormat(pf24bit);
+    picture->SetSize(w, h);
+    HDC dc = picture->Canvas()->Handle();
+    RECT all{0, 0, w, h};
+    HBRUSH magenta = CreateSolidBrush(SkinKeyColour);
+    FillRect(dc, &all, magenta);
+    DeleteObject(magenta);
+    DrawIconEx(dc, 0, 0, icon, w, h, 0, nullptr, DI_NORMAL);
+    GdiFlush();
+    return true;
 }
 
 void TAppSkinForm::ReadPlacement() {
@@ -338,7 +373,7 @@ void TAppSkinForm::BuildRegion() {
                 const bool big = (i < 2 ? height : h) >= minimum[i];
                 if (f.Trans == 1 && !f.Image->Empty() && big) {
                     std::unique_ptr<TBitmap> picture(FitFrame(TRect(0, 0, w, h), f.Image, f.Margins(), i >= 2,
-                                                              f.Tile != 1, f.FrameCount, 1));
+                                                              f.Tile != 1, f.FrameCount, 1, true));
                     part = RegionFromImage(picture.get(), s.left, s.top, 1, 1, 1, SkinKeyColour);
                 } else {
                     part = CreateRectRgn(s.left, s.top, s.right, s.bottom);
@@ -363,8 +398,27 @@ void TAppSkinForm::SetMaximizedChildMode(bool on) {
     }
 }
 
+void TAppSkinForm::ReloadSkin() {
+    // The buttons point into the skin's caption-button list, which the new skin replaced.
+    if (pressed_ >= 0 && GetCapture() == Window()) ReleaseCapture();
+    buttons_.clear();
+    current_ = pressed_ = -1;
+    cache_ = TFrameCache();
+}
+
+void TAppSkinForm::Recolour() {
+    if (!form_) return;
+    form_->SetColor(data_->ButtonFace);
+    for (int i = 0; i < form_->ComponentCount(); ++i) {
+        TComponent* c = form_->Components(i);
+        if (auto* sub = dynamic_cast<TCustomForm*>(c)) sub->SetColor(data_->ButtonFace);
+        else if (auto* grid = dynamic_cast<TCustomGrid*>(c)) grid->SetFixedColor(data_->ButtonFace);
+    }
+}
+
 void TAppSkinForm::Refresh() {
     if (!Attached()) return;
+    Recolour();
     State = fsRefreshing;
     if (ncSkinned_) {
         ComputeFrame();
@@ -388,6 +442,8 @@ void TAppSkinForm::Unskin() {
     skinners_->Clear();
     if (menusPrepared_ && !destroying && form_) painter_->PrepareFormMenus(form_, false);
     menusPrepared_ = false;
+    if (colorSaved_ && !destroying && form_) form_->SetColor(savedColor_);
+    colorSaved_ = false;
     if (client_) client_->Detach();
     UnhookFormProcedure();
     Detach();
@@ -430,7 +486,7 @@ void TAppSkinForm::LayoutButtons(int width) {
     auto ask = [window](int code, int action) {
         return static_cast<int>(SendMessageW(window, SM_ASKVISIBLE, static_cast<WPARAM>(code), action));
     };
-    for (TCaptionButton& b : buttons_) {
+    for (TWinSysButton& b : buttons_) {
         const TDataSkinSysButton& d = *b.Data;
         b.Visible = CaptionButtonVisible(d.Visibility, d.Visibility1, d.Action, facts, ask) && !d.Image->Empty();
         const int w = d.Image->Width() / std::max(d.FrameCount, 1), h = d.Image->Height();
@@ -441,7 +497,7 @@ void TAppSkinForm::LayoutButtons(int width) {
 
 int TAppSkinForm::ButtonAt(POINT p) const {
     for (std::size_t i = 0; i < buttons_.size(); ++i) {
-        const TCaptionButton& b = buttons_[i];
+        const TWinSysButton& b = buttons_[i];
         if (b.Visible && PtInRect(&b.Rect, p)) return static_cast<int>(i);
     }
     return -1;
@@ -456,6 +512,8 @@ void TAppSkinForm::DrawTitle(HDC dc, int width) {
     if (length <= 0 || titleRight_ <= titleLeft_) return;
     TColor colour = active_ ? t.ActiveText : t.InActiveText;
     if (colour == SkinColourNotGiven) colour = active_ ? data_->TitleTextActive : data_->TitleTextNoActive;
+    // A minimised window's caption lies on the face colour: the button text colour reads there.
+    if (placement_ == 2) colour = data_->ButtonText;
     HGDIOBJ old = data_->CaptionFont ? SelectObject(dc, data_->CaptionFont->Handle()) : nullptr;
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, static_cast<COLORREF>(ColorToRGB(colour)));
@@ -507,7 +565,7 @@ void TAppSkinForm::PaintFrame(HDC dc) {
             BitBlt(cdc, frame_.Left, 0, t->Width(), t->Height(), t->Canvas()->Handle(), 0, 0, SRCCOPY);
         DrawTitle(cdc, width);
         LayoutButtons(width);
-        for (const TCaptionButton& b : buttons_)
+        for (const TWinSysButton& b : buttons_)
             if (b.Visible && b.Data->Visibility != 100) DrawCaptionButton(cdc, b);
         GdiFlush();
         BitBlt(dc, 0, 0, width, frame_.Caption, cdc, 0, 0, SRCCOPY);
@@ -517,18 +575,15 @@ void TAppSkinForm::PaintFrame(HDC dc) {
         if (menuBar_ && started_) menuBar_->Paint(dc, strip, active_);
         else FillRect(dc, &strip, data_->FaceBrush);
         // The maximised child's buttons at the strip's end.
-        for (const TCaptionButton& b : buttons_)
+        for (const TWinSysButton& b : buttons_)
             if (b.Visible && b.Data->Visibility == 100) DrawCaptionButton(dc, b);
     }
 }
 
-void TAppSkinForm::DrawCaptionButton(HDC dc, const TCaptionButton& b) {
+void TAppSkinForm::DrawCaptionButton(HDC dc, const TWinSysButton& b) {
     const TDataSkinSysButton& d = *b.Data;
     if (d.Action == 3 || d.Action == 11) {
-        auto icon = reinterpret_cast<HICON>(SendMessageW(Window(), WM_GETICON, ICON_SMALL, 0));
-        if (!icon) icon = reinterpret_cast<HICON>(SendMessageW(Window(), WM_GETICON, ICON_BIG, 0));
-        if (!icon) icon = reinterpret_cast<HICON>(GetClassLongPtrW(Window(), GCLP_HICONSM));
-        if (icon) {
+        if (HICON icon = WindowIcon()) {
             DrawIconEx(dc, b.Rect.left, b.Rect.top, icon, b.Rect.right - b.Rect.left, b.Rect.bottom - b.Rect.top, 0,
                        nullptr, DI_NORMAL);
             return;
@@ -564,14 +619,14 @@ void TAppSkinForm::FillFrameCache(int width, int height) {
         cache_.Sides[i].reset(f.Image->Empty() ? nullptr
                                                : FitFrame(TRect(0, 0, sides[i].Width(), sides[i].Height()), f.Image,
                                                           f.Margins(), element[i] == 3, f.Tile != 1, f.FrameCount,
-                                                          FrameFor(active_, f.FrameCount)));
+                                                          FrameFor(active_, f.FrameCount), f.Trans == 1));
     }
     const TDataSkinBorder& top = *data_->Frames[2];
     cache_.Caption.reset(top.Image->Empty() || frame_.Caption <= 0
                              ? new TBitmap
                              : FitFrame(TRect(0, 0, width - frame_.Left - frame_.Right, frame_.Caption), top.Image,
                                         top.Margins(), true, top.Tile != 1, top.FrameCount,
-                                        FrameFor(active_, top.FrameCount)));
+                                        FrameFor(active_, top.FrameCount), top.Trans == 1));
 }
 
 void TAppSkinForm::PaintNow() {
@@ -793,6 +848,10 @@ LRESULT TAppSkinForm::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) 
         break;
     case WM_NCDESTROY: {
         State = fsDestroying;
+        // A form that lives on (its window made again) keeps no menu bound to this skinner's painter.
+        if (menusPrepared_ && form_ && (form_->ComponentState() & csDestroying) == 0)
+            painter_->PrepareFormMenus(form_, false);
+        menusPrepared_ = false;
         UnhookFormProcedure();
         if (hoverTimer_) KillTimer(window, HoverTimerId);
         hoverTimer_ = false;
@@ -818,6 +877,28 @@ LRESULT TAppSkinForm::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) 
     case WM_INITMENUPOPUP:
         if (manager_) manager_->MenuKind = HIWORD(lParam) ? 2 : 1;
         break;
+    // A window of another library (a message box, a file dialog) takes the skin's face colour for
+    // its client area and the backgrounds of its texts.
+    case WM_ERASEBKGND:
+        if (!form_ && data_->FaceBrush) {
+            CallPrevious(message, wParam, lParam);
+            RECT client{};
+            GetClientRect(window, &client);
+            FillRect(reinterpret_cast<HDC>(wParam), &client, data_->FaceBrush);
+            return 1;
+        }
+        break;
+    case WM_CTLCOLORBTN: {
+        const LRESULT result = CallPrevious(message, wParam, lParam);
+        if (!form_) SetBkMode(reinterpret_cast<HDC>(wParam), TRANSPARENT);
+        return result;
+    }
+    case WM_CTLCOLORSTATIC: {
+        const LRESULT result = CallPrevious(message, wParam, lParam);
+        if (form_ || !data_->FaceBrush) return result;
+        SetBkMode(reinterpret_cast<HDC>(wParam), TRANSPARENT);
+        return reinterpret_cast<LRESULT>(data_->FaceBrush);
+    }
     case SM_PAINTFRAMETO:
         if (lParam == SM_MAGIC) {
             PaintFrame(reinterpret_cast<HDC>(wParam));
@@ -1035,8 +1116,11 @@ LRESULT TAppSkinForm::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) 
             return 0;
         }
         if (wParam == HTCAPTION) {
-            if (placement_ == 1) PostMessageW(window, WM_SYSCOMMAND, SC_RESTORE, 0);
+            // A minimised window comes back as it was; a window that cannot be maximised does what
+            // its own procedure does.
+            if (placement_ == 1 || placement_ == 2) PostMessageW(window, WM_SYSCOMMAND, SC_RESTORE, 0);
             else if (boxes_ & BoxMaximize) PostMessageW(window, WM_SYSCOMMAND, SC_MAXIMIZE, 0);
+            else break;
             return 0;
         }
         break;

@@ -37,9 +37,11 @@
 // In a foreign window the child skinner under the mouse (HotSkinner) loses its hot look once the
 // hover timer finds the cursor outside it, or when the window is deactivated.
 //
-// Not yet: foreign windows' background fill.
+// A foreign window's client area and the backgrounds of its static texts take the skin's face
+// colour; a form of this program takes it as its colour while skinned.
 #pragma once
 
+#include "AppSkinMenu.h"
 #include "SkinFrameRules.h"
 #include "WindowSubclass.h"
 
@@ -72,8 +74,13 @@ public:
     bool AttachWindow(HWND window);
     // Gives the window back: procedure, client size (unless it is being destroyed), region.
     void Unskin();
-    // After a new skin: the frame again, the size and the redraw.
+    // After a new skin: the colours, the frame again, the size and the redraw.
     void Refresh();
+    // A new skin was loaded into the skin component: the caption buttons of the old one go (a
+    // refresh makes the new ones).
+    void ReloadSkin();
+    // The form and its sub-forms take the skin's face colour, its grids their fixed colour.
+    void Recolour();
     // The non-client area painted into `dc` (window coordinates).
     void PaintFrame(HDC dc);
     void SetMaximizedChildMode(bool on);
@@ -102,15 +109,17 @@ protected:
     LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 private:
-    struct TCaptionButton {
+    // A caption button: its entry of the skin's caption buttons.
+    struct TWinSysButton : TNCObject {
         TDataSkinSysButton* Data = nullptr;
-        RECT Rect{};
-        bool Visible = false;
-        int State = 1;  // 1 normal, 2 pressed, 3 hot
     };
     class TClientHook;
 
     void ComputeFrame();
+    // The window's own icon (small first), or nullptr.
+    HICON WindowIcon() const;
+    // The window's icon at the small-icon size on magenta, into `picture`; false without an icon.
+    bool RenderIcon(TBitmap* picture) const;
     void Start();
     void ResizeForSkin(bool refresh, const RECT* client = nullptr);
     void OpenMenuBar(int index);
@@ -139,7 +148,7 @@ private:
     // The MDI frame's active child is maximised (asked of the MDI client).
     bool ActiveChildMaximized() const;
     // The caption button `b` drawn by its state.
-    void DrawCaptionButton(HDC dc, const TCaptionButton& b);
+    void DrawCaptionButton(HDC dc, const TWinSysButton& b);
     void CheckHotSkinner();
 
     TSkinManage* manager_;
@@ -163,7 +172,7 @@ private:
     int platformHeight_ = 0;
     int titleLeft_ = 0;
     int titleRight_ = 0;
-    std::vector<TCaptionButton> buttons_;
+    std::vector<TWinSysButton> buttons_;
     int current_ = -1;  // the button under the mouse or pressed
     int pressed_ = -1;
     bool hoverTimer_ = false;
@@ -189,4 +198,6 @@ private:
     TWndMethod savedWindowProc_;
     bool formHooked_ = false;
     bool savedMenuUpdate_ = true;
+    TColor savedColor_ = clBtnFace;  // the form's colour before the skin
+    bool colorSaved_ = false;
 };

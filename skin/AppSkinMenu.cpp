@@ -280,8 +280,9 @@ void TSkinMenuPainter::PrepareItems(TMenuItem* item, bool on, bool secondMeasure
         if (depth + 1 >= fromDepth) {
             // A handler of the menu's own stays; only the painter's come off again.
             if (on) {
-                if (!child->OnDrawItem) child->OnDrawItem = draw;
-                if (!child->OnMeasureItem) child->OnMeasureItem = measure;
+                // A handler left by another painter (a window of the form made again) is this one's now.
+                if (!child->OnDrawItem || child->OnDrawItem.Code() == draw.Code()) child->OnDrawItem = draw;
+                if (!child->OnMeasureItem || child->OnMeasureItem.Code() == measure.Code()) child->OnMeasureItem = measure;
             } else {
                 if (child->OnDrawItem == draw) child->OnDrawItem = nullptr;
                 if (child->OnMeasureItem == measure) child->OnMeasureItem = nullptr;

@@ -4,6 +4,7 @@
 // Classes in this file:
 //   TSkinMenuEntry     what the painter draws of one menu entry (from a TMenuItem or a menu handle)
 //   TSkinMenuPainter   the item painter and the two measurers, as menu-item events
+//   TNCObject          a caption button or menu-bar item: its place, visibility and state
 //   TMenuBtn           one item of the menu bar
 //   TAppSkinMenu       the menu bar
 //
@@ -78,17 +79,23 @@ private:
     HFONT boldFont_ = nullptr;
 };
 
+// A thing of a skinned window's non-client area that the mouse works: a caption button or a
+// menu-bar item.
+struct TNCObject {
+    RECT Rect{};           // window coordinates
+    bool Visible = false;
+    int State = 1;         // 1 normal, 2 pressed, 3 hot
+};
+
 // One item of the menu bar.
-struct TMenuBtn {
+struct TMenuBtn : TNCObject {
+    TMenuBtn() { Visible = true; }
     int Index = 0;
     String Caption;
     bool Enabled = true;
-    bool Visible = true;
     HMENU SubMenu = nullptr;
     int Command = 0;
     TMenuItem* LinkedItem = nullptr;
-    RECT Rect{};    // window coordinates
-    int State = 1;  // 1 normal, 2 pressed, 3 hot
 };
 
 // The menu bar of a skinned window: the window's menu is taken off it and drawn in the strip

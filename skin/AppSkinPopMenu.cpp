@@ -74,6 +74,11 @@ void TAppSkinPopMenu::PaintFrame(HDC dc, bool whole) {
 
 void TAppSkinPopMenu::PaintPrint(HDC dc, LPARAM flags) {
     TBitmap* b = Background();
+    if (!b) {
+        // No background for a window without area: the menu prints itself.
+        CallPrevious(WM_PRINT, reinterpret_cast<WPARAM>(dc), flags);
+        return;
+    }
     const int w = b->Width(), h = b->Height();
     BitBlt(dc, 0, 0, w, h, b->Canvas()->Handle(), 0, 0, SRCCOPY);
     HRGN inner = CreateRectRgn(Band, Band, w - Band, h - Band);

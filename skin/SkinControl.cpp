@@ -924,7 +924,8 @@ void TSkinSpeedButton::PaintOn(HDC dc) {
 void TSkinMenuButton::PaintSkin(HDC dc, const TRect& rect) {
     Focused = HasFocus();
     WindowEnabled = Enabled3();
-    const int state = ButtonFrame((ButtonState & bsPressed) != 0, (ButtonState & bsHot) != 0, Focused, WindowEnabled);
+    const int state =
+        MenuButtonFrame((ButtonState & bsPressed) != 0, (ButtonState & bsHot) != 0, Focused, WindowEnabled);
     if (!PaintFace(rect, state)) return;
     HDC bdc = Buffer->Canvas()->Handle();
     const TRect all(0, 0, rect.Width(), rect.Height());

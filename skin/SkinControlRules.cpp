@@ -273,6 +273,13 @@ int ButtonFrame(bool pressed, bool hot, bool focused, bool enabled) {
     return 1;
 }
 
+int MenuButtonFrame(bool pressed, bool hot, bool focused, bool enabled) {
+    if (!enabled) return 3;
+    if (pressed) return 2;
+    if (hot || focused) return 4;
+    return 1;
+}
+
 int GlyphCell(bool pressed, bool enabled, bool down, int numGlyphs) {
     int cell = 1;
     if (!enabled) cell = 2;

@@ -96,6 +96,8 @@ TWindowDecision DecideWindow(const std::string& lowerClassName, std::uint32_t st
 
 // The frame of the Buttons element: 1 normal, 2 pressed, 3 disabled, 4 hot, 5 focused.
 int ButtonFrame(bool pressed, bool hot, bool focused, bool enabled);
+// A button with a drop-down menu: focused shows the hot frame 4 as well.
+int MenuButtonFrame(bool pressed, bool hot, bool focused, bool enabled);
 // The glyph cell of a strip of `numGlyphs` pictures (up, disabled, down, stays-down): a cell the
 // strip lacks shows the first.
 int GlyphCell(bool pressed, bool enabled, bool down, int numGlyphs);

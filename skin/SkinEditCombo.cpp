@@ -2,6 +2,7 @@
 
 #include "AppSkinForm.h"
 #include "SkinImageDraw.h"
+#include "SkinManage.h"
 #include "SkinRangeControls.h"
 
 #include "TypeRegistry.h"
@@ -58,6 +59,18 @@ void TSkinEdit::AfterMessage(TMessage& m) {
         if (clientPainting_) borderPainted_ = true;
         break;
     case WM_PRINT: PrintBorder(reinterpret_cast<HDC>(m.WParam)); break;
+    case SM_PRINTEDIT:
+        // The engine's own request: the edit painted into the DC it gives, acknowledged.
+        if (m.LParam != SM_MAGIC) {
+            TSkinControl::AfterMessage(m);
+            break;
+        }
+        if (m.WParam) {
+            TMessage paint{WM_PAINT, m.WParam, 0, 0};
+            CallDefault(paint);
+        }
+        m.Result = SM_MAGIC;
+        break;
     default: TSkinControl::AfterMessage(m); break;
     }
 }
@@ -197,13 +210,39 @@ void TSkinComBox::EditMessage(UINT message) {
     }
 }
 
+bool TSkinComBox::BeforeMessage(TMessage& m) {
+    HDC dc = reinterpret_cast<HDC>(m.WParam);
+    if (m.Msg == WM_ERASEBKGND && dc && EditWnd && IsWindowVisible(EditWnd)) {
+        // The combo's erase leaves its edit alone: the edit's text stays on the screen, whichever
+        // of the two is painted last.
+        eraseSaved_ = SaveDC(dc);
+        RECT r{};
+        GetWindowRect(EditWnd, &r);
+        MapWindowPoints(nullptr, Handle, reinterpret_cast<POINT*>(&r), 2);
+        ExcludeClipRect(dc, r.left, r.top, r.right, r.bottom);
+    }
+    const bool goOn = TSkinControl::BeforeMessage(m);
+    if (!goOn) RestoreErase(dc);
+    return goOn;
+}
+
+void TSkinComBox::RestoreErase(HDC dc) {
+    if (eraseSaved_ && dc) RestoreDC(dc, eraseSaved_);
+    eraseSaved_ = 0;
+}
+
 void TSkinComBox::AfterMessage(TMessage& m) {
     switch (m.Msg) {
-    case WM_DRAWITEM:
-    case WM_NCPAINT: Redraw(); break;
+    case WM_DRAWITEM: Redraw(); break;
+    case WM_NCPAINT:
+        // The client is painted again after the system's own erase of this round: a paint made
+        // here at once would be erased by it, the text with it.
+        InvalidateRect(Handle, nullptr, TRUE);
+        break;
     case WM_ERASEBKGND:
         // Wine erases a combo box with an edit after its paint: the skin goes on again.
         PaintWindow(reinterpret_cast<HDC>(m.WParam));
+        RestoreErase(reinterpret_cast<HDC>(m.WParam));
         break;
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK:

@@ -46,6 +46,7 @@ public:
     void AttachControl(TAppSkinForm* form, TSkinData* skinData, bool changeColor, TCanvas* canvas) override;
     void AttachWindow(HWND window, TSkinData* skinData, TAppSkinForm* form, TCanvas* canvas) override;
     void Unskin() override;
+    bool BeforeMessage(TMessage& m) override;
     void AfterMessage(TMessage& m) override;
     void PaintSkin(HDC dc, const TRect& rect) override;
     // Frame of the button as it would be painted now: 1 normal, 2 pressed, 3 disabled, 4 hot.
@@ -63,6 +64,8 @@ private:
     void AfterAttach();
     void ReleaseEdit();
     void EditMessage(UINT message);
+    void RestoreErase(HDC dc);
 
     std::unique_ptr<TEditHook> editHook_;
+    int eraseSaved_ = 0;  // the erase DC's state saved while the edit is left out of it
 };

@@ -14,13 +14,15 @@ namespace {
 
 bool Inverted(const TRect& r) { return r.Right < r.Left || r.Bottom < r.Top; }
 
-void Stretch(HDC dest, int x, int y, int w, int h, HDC source, int sx, int sy, int sw, int sh) {
+// Stretched smoothly, or pixel by pixel when the key colour must stay exact (a picture drawn
+// transparently or cut into a region: a blend of the key with its neighbours would show).
+void Stretch(HDC dest, int x, int y, int w, int h, HDC source, int sx, int sy, int sw, int sh, bool keepKey) {
     if (w <= 0 || h <= 0 || sw <= 0 || sh <= 0) return;
     if (w == sw && h == sh) {
         BitBlt(dest, x, y, w, h, source, sx, sy, SRCCOPY);
         return;
     }
-    SetStretchBltMode(dest, HALFTONE);
+    SetStretchBltMode(dest, keepKey ? COLORONCOLOR : HALFTONE);
     SetBrushOrgEx(dest, 0, 0, nullptr);
     StretchBlt(dest, x, y, w, h, source, sx, sy, sw, sh, SRCCOPY);
 }
@@ -48,7 +50,7 @@ TRect FrameCell(TBitmap* image, bool stacked, int frameCount, int frame) {
 }
 
 TBitmap* FitFrame(const TRect& rect, TBitmap* image, const TSkinMargins& margins, bool stacked, bool tileMiddle,
-                  int frameCount, int frame) {
+                  int frameCount, int frame, bool keepKey) {
     auto result = std::make_unique<TBitmap>();
     result->SetPixelFormat(pf24bit);
     const int w = std::max(rect.Right - rect.Left, 0), h = std::max(rect.Bottom - rect.Top, 0);
@@ -65,16 +67,16 @@ TBitmap* FitFrame(const TRect& rect, TBitmap* image, const TSkinMargins& margins
     HDC src = DcOf(image);
     HDC dst = DcOf(result.get());
     const int mw = w - l - r, mh = h - t - b, smw = cw - l - r, smh = ch - t - b;
-    if (l > 0 && t > 0) Stretch(dst, 0, 0, l, t, src, cx, cy, l, t);
-    if (l > 0 && b > 0) Stretch(dst, 0, h - b, l, b, src, cx, cy + ch - b, l, b);
-    if (r > 0 && t > 0) Stretch(dst, w - r, 0, r, t, src, cx + cw - r, cy, r, t);
-    if (l > 0) Stretch(dst, 0, t, l, mh, src, cx, cy + t, l, smh);
-    if (t > 0) Stretch(dst, l, 0, mw, t, src, cx + l, cy, smw, t);
+    if (l > 0 && t > 0) Stretch(dst, 0, 0, l, t, src, cx, cy, l, t, keepKey);
+    if (l > 0 && b > 0) Stretch(dst, 0, h - b, l, b, src, cx, cy + ch - b, l, b, keepKey);
+    if (r > 0 && t > 0) Stretch(dst, w - r, 0, r, t, src, cx + cw - r, cy, r, t, keepKey);
+    if (l > 0) Stretch(dst, 0, t, l, mh, src, cx, cy + t, l, smh, keepKey);
+    if (t > 0) Stretch(dst, l, 0, mw, t, src, cx + l, cy, smw, t, keepKey);
     if (tileMiddle) TileInto(dst, l, t, mw, mh, src, cx + l, cy + t, smw, smh);
-    else Stretch(dst, l, t, mw, mh, src, cx + l, cy + t, smw, smh);
-    if (r > 0 && b > 0) Stretch(dst, w - r, h - b, r, b, src, cx + cw - r, cy + ch - b, r, b);
-    if (r > 0) Stretch(dst, w - r, t, r, mh, src, cx + cw - r, cy + t, r, smh);
-    if (b > 0) Stretch(dst, l, h - b, mw, b, src, cx + l, cy + ch - b, smw, b);
+    else Stretch(dst, l, t, mw, mh, src, cx + l, cy + t, smw, smh, keepKey);
+    if (r > 0 && b > 0) Stretch(dst, w - r, h - b, r, b, src, cx + cw - r, cy + ch - b, r, b, keepKey);
+    if (r > 0) Stretch(dst, w - r, t, r, mh, src, cx + cw - r, cy + t, r, smh, keepKey);
+    if (b > 0) Stretch(dst, l, h - b, mw, b, src, cx + l, cy + ch - b, smw, b, keepKey);
     GdiFlush();
     return result.release();
 }
@@ -201,7 +203,7 @@ void DrawFitted(HDC dc, const TRect& rect, TBitmap* image, bool stacked, bool ti
     key.Content = ContentHash(image);
     if (key.Content == 0) {
         // A palette picture: fitted afresh each time.
-        std::unique_ptr<TBitmap> fitted(FitFrame(rect, image, margins, stacked, tileMiddle, frameCount, frame));
+        std::unique_ptr<TBitmap> fitted(FitFrame(rect, image, margins, stacked, tileMiddle, frameCount, frame, transparent));
         if (fitted->Empty()) return;
         if (transparent) TransparentDraw(dc, rect, fitted.get(), SkinKeyColour);
         else BitBlt(dc, rect.Left, rect.Top, fitted->Width(), fitted->Height(), DcOf(fitted.get()), 0, 0, SRCCOPY);
@@ -222,7 +224,7 @@ void DrawFitted(HDC dc, const TRect& rect, TBitmap* image, bool stacked, bool ti
     std::lock_guard<std::mutex> guard(pictures.Lock);
     const TFittedPictures::TEntry& entry = pictures.Get(key, [&] {
         TFittedPictures::TEntry made;
-        made.Picture.reset(FitFrame(rect, image, margins, stacked, tileMiddle, frameCount, frame));
+        made.Picture.reset(FitFrame(rect, image, margins, stacked, tileMiddle, frameCount, frame, transparent));
         if (transparent && !made.Picture->Empty()) {
             auto mask = std::make_unique<TBitmap>();
             if (CutOutKey(made.Picture.get(), mask.get())) made.Mask = std::move(mask);
@@ -255,9 +257,9 @@ void DrawThreeSlice(HDC dc, const TRect& rect, TBitmap* image, bool stacked, boo
     strip.SetSize(w, ch);
     HDC src = DcOf(image);
     HDC dst = DcOf(&strip);
-    Stretch(dst, 0, 0, std::min(l, w), ch, src, cell.Left, cell.Top, std::min(l, w), ch);
+    Stretch(dst, 0, 0, std::min(l, w), ch, src, cell.Left, cell.Top, std::min(l, w), ch, transparent);
     TileInto(dst, l, 0, w - l - r, ch, src, cell.Left + l, cell.Top, cw - l - r, ch);
-    if (w - r >= l) Stretch(dst, w - r, 0, r, ch, src, cell.Right - r, cell.Top, r, ch);
+    if (w - r >= l) Stretch(dst, w - r, 0, r, ch, src, cell.Right - r, cell.Top, r, ch, transparent);
     GdiFlush();
     const TRect target{rect.Left, rect.Top, rect.Right, rect.Top + ch};
     if (transparent) TransparentDraw(dc, target, &strip, SkinKeyColour);

@@ -22,8 +22,10 @@ TRect FrameCell(TBitmap* image, bool stacked, int frameCount, int frame);
 
 // A new bitmap of the rectangle's size holding the frame fitted with its margins (corners kept,
 // edges stretched along their length, the middle stretched or tiled). The caller frees it.
+// With `keepKey` the stretching takes whole pixels, so the key colour (magenta) stays exact and
+// no blend of it with its neighbours is left where the picture is cut out.
 TBitmap* FitFrame(const TRect& rect, TBitmap* image, const TSkinMargins& margins, bool stacked, bool tileMiddle,
-                  int frameCount, int frame);
+                  int frameCount, int frame, bool keepKey = false);
 // FitFrame drawn into `dc` at `rect`, transparently or copied; nothing for an inverted rectangle.
 // The fitted pictures of 24- and 32-bit images are kept (by the image's content and the fitting)
 // and reused by later drawings.

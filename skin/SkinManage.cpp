@@ -4,6 +4,8 @@
 #include "AppSkinForm.h"
 #include "AppSkinPopMenu.h"
 #include "SkinMenuRules.h"
+#include "SkinPanels.h"
+#include "SkinControlMatch.h"
 #include "SkinFrameRules.h"
 #include "WindowSubclass.h"
 
@@ -50,6 +52,7 @@ TSkinManage::~TSkinManage() {
     retiredPopups_.clear();
     if (hook_) UnhookWindowsHookEx(hook_);
     hook_ = nullptr;
+    TSkinStatusBar::FreeSharedPicture();
 }
 
 void TSkinManage::InstallHook() {
@@ -61,6 +64,11 @@ void TSkinManage::RegisterSkinData(TSkinData* data) {
     if (std::find(datas_.begin(), datas_.end(), data) != datas_.end()) return;
     datas_.push_back(data);
     if (!MainData && data->SkinFormtype == sfMainform) MainData = data;
+}
+
+void TSkinManage::ReloadSkin(TSkinData* data) {
+    for (const auto& f : forms_)
+        if (f->SkinData() == data && f->State != TAppSkinForm::fsDead) f->ReloadSkin();
 }
 
 void TSkinManage::UnregisterSkinData(TSkinData* data) {
@@ -130,6 +138,7 @@ bool TSkinManage::SkinWindow(HWND window) {
     facts.HasArea = box.right > box.left && box.bottom > box.top;
     facts.MDIChild = (exStyle & skinrules::ExStyleMDIChild) != 0;
     facts.ControlTag = control ? static_cast<int>(control->Tag()) : 0;
+    if (TSkinData* main = MainData ? MainData : (datas_.empty() ? nullptr : datas_.front())) facts.DisableTag = main->DisableTag;
     if (!skinrules::WindowQualifies(facts)) return false;
     if (!AskFormSkin(window, facts.ClassName)) return false;
     TSkinData* data = ChooseSkinData(window);
@@ -274,6 +283,14 @@ void TSkinManage::SkinPendingChildren() {
     windows.swap(pendingChildren_);
     for (HWND w : windows)
         if (IsWindow(w)) SkinWindow(w);
+    std::vector<HWND> grips;
+    grips.swap(pendingGrips_);
+    for (HWND grip : grips) {
+        if (!IsWindow(grip)) continue;
+        TAppSkinForm* form = FindForm(GetParent(grip));
+        if (form && (form->State == TAppSkinForm::fsSkinned || form->State == TAppSkinForm::fsRefreshing))
+            MatchWindow(*form, grip);
+    }
 }
 
 void CALLBACK TSkinManage::TimerProcedure(HWND, UINT, UINT_PTR id, DWORD) {
@@ -338,11 +355,12 @@ void TSkinManage::RunAction() {
     case saPurge: FreeDeadForms(); break;
     case saReskin:
         if (onlyThis) break;
+        // A window skinned before is skinned afresh; any other is left as it is.
         if (TAppSkinForm* f = FindForm(ReskinWindow)) {
             std::unique_ptr<TAppSkinForm> taken = Take(f);
             taken->Unskin();
+            SkinWindow(ReskinWindow);
         }
-        SkinWindow(ReskinWindow);
         return;
     default: break;
     }
@@ -356,6 +374,13 @@ LRESULT CALLBACK TSkinManage::CbtProcedure(int code, WPARAM wParam, LPARAM lPara
         auto window = reinterpret_cast<HWND>(wParam);
         if (code == HCBT_CREATEWND) {
             const auto* create = reinterpret_cast<const CBT_CREATEWNDW*>(lParam);
+            // A size grip made inside a skinned window is matched once it exists, by the form
+            // skinner of its parent.
+            if (create->lpcs && (create->lpcs->style & SBS_SIZEGRIP) != 0 && WindowClassName(window) == "ScrollBar" &&
+                m->FindForm(create->lpcs->hwndParent)) {
+                m->pendingGrips_.push_back(window);
+                m->childTimer_ = SetTimer(nullptr, m->childTimer_, 1, TimerProcedure);
+            }
             if (create->lpcs && (create->lpcs->style & WS_CHILD) == 0 && WindowClassName(window) == "#32768")
                 m->SkinPopupMenu(window);
             // An MDI child is skinned once it exists: during this call neither its control nor its

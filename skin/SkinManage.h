@@ -50,6 +50,8 @@ public:
     void InstallHook();
     void RegisterSkinData(TSkinData* data);
     void UnregisterSkinData(TSkinData* data);
+    // The skinned windows of `data` drop what they hold of its old skin (a new one was loaded).
+    void ReloadSkin(TSkinData* data);
 
     bool SkinWindow(HWND window);
     bool SkinForm(TCustomForm* form);
@@ -108,6 +110,7 @@ private:
     UINT_PTR childTimer_ = 0;
     UINT_PTR deadTimer_ = 0;
     std::vector<HWND> pendingChildren_;
+    std::vector<HWND> pendingGrips_;  // size grips created inside skinned windows, matched after creation
     std::vector<std::unique_ptr<TAppSkinForm>> forms_;
     std::vector<std::unique_ptr<TAppSkinPopMenu>> popups_;
     // Released popup skinners, freed at the next release or creation (a release may come while

@@ -68,6 +68,10 @@ void StatusBevel(HDC dc, const TRect& rect, int bevel) {
 
 // ---- Status bar ----
 
+std::unique_ptr<TBitmap> TSkinStatusBar::sharedPicture_;
+
+void TSkinStatusBar::FreeSharedPicture() { sharedPicture_.reset(); }
+
 bool TSkinStatusBar::BeforeMessage(TMessage& m) {
     switch (m.Msg) {
     case WM_PAINT: PaintMessage(m); return false;
@@ -76,14 +80,29 @@ bool TSkinStatusBar::BeforeMessage(TMessage& m) {
     }
 }
 
+void TSkinStatusBar::AfterMessage(TMessage& m) {
+    switch (m.Msg) {
+    // The panels are laid out over the whole bar and drawn in one picture: a new text, new parts
+    // or a new size repaint the bar whole, not only the part the bar itself would redraw.
+    case SB_SETTEXTW:
+    case SB_SETTEXTA:
+    case SB_SETPARTS:
+    case SB_SIMPLE:
+    case WM_SIZE:
+        if (Handle) InvalidateRect(Handle, nullptr, FALSE);
+        break;
+    default: TSkinControl::AfterMessage(m); break;
+    }
+}
+
 void TSkinStatusBar::PaintSkin(HDC dc, const TRect& rect) {
     if (rect.Width() <= 0 || rect.Height() <= 0) return;
     // One picture for every status bar; a paint fills it whole.
-    static TBitmap* shared = [] {
-        auto* b = new TBitmap;
-        b->SetPixelFormat(pf24bit);
-        return b;
-    }();
+    if (!sharedPicture_) {
+        sharedPicture_ = std::make_unique<TBitmap>();
+        sharedPicture_->SetPixelFormat(pf24bit);
+    }
+    TBitmap* shared = sharedPicture_.get();
     shared->SetSize(rect.Width(), rect.Height());
     HDC bdc = shared->Canvas()->Handle();
     const TRect all(0, 0, rect.Width(), rect.Height());

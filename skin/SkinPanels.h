@@ -20,10 +20,16 @@ class TSkinStatusBar : public TSkinControl {
 public:
     using TSkinControl::TSkinControl;
     bool BeforeMessage(TMessage& m) override;
+    void AfterMessage(TMessage& m) override;
     void PaintSkin(HDC dc, const TRect& rect) override;
+    // The picture every status bar is painted in, kept from paint to paint; freed with the skin
+    // manager, when no status bar is skinned any more.
+    static TBitmap* SharedPicture() { return sharedPicture_.get(); }
+    static void FreeSharedPicture();
 
 private:
     bool RightToLeft() const;
+    static std::unique_ptr<TBitmap> sharedPicture_;
 };
 
 class TSkinGroupBox : public TSkinControl {

@@ -90,8 +90,13 @@ bool TSkinTab::CloseHit(POINT p) {
         const LRESULT answer = SendMessageW(formWindow, SM_CLOSETAB, reinterpret_cast<WPARAM>(Handle),
                                             static_cast<LPARAM>(i));
         if (answer == 0)
-            if (auto* pages = dynamic_cast<TPageControl*>(Control); pages && static_cast<int>(i) < pages->PageCount())
-                pages->Pages(static_cast<int>(i))->Free();
+            if (auto* pages = dynamic_cast<TPageControl*>(Control))
+                // The tab's own page: hidden pages have no tab, so tab and page numbers differ.
+                for (int k = 0; k < pages->PageCount(); ++k)
+                    if (pages->Pages(k)->TabIndex() == static_cast<int>(i)) {
+                        pages->Pages(k)->Free();
+                        break;
+                    }
         return true;
     }
     return false;

@@ -189,12 +189,24 @@ void DrawCalm(const TElement& e, TImage& im) {
         if (file == "frame-top.bmp") {
             VerticalGradient(im, 0, y0, w, y0 + h, active ? CaptionTop : InactiveTop, active ? CaptionBottom : InactiveBottom);
             im.Fill(0, y0, w, y0 + 1, active ? 0x23476D : 0x6C7B8B);
-            for (int i = 0; i < 3; ++i) im.Fill(0, y0 + i, 3 - i, y0 + i + 1, Magenta), im.Fill(w - 3 + i, y0 + i, w, y0 + i + 1, Magenta);
         } else if (file == "frame-bottom.bmp" || file == "frame-left.bmp" || file == "frame-right.bmp") {
             im.Fill(x0, y0, x0 + (e.Stacked ? w : w), y0 + h, active ? CaptionBottom : InactiveBottom);
             if (file == "frame-bottom.bmp") im.Fill(0, y0 + h - 1, w, y0 + h, active ? 0x23476D : 0x6C7B8B);
             if (file == "frame-left.bmp") im.Fill(x0, 0, x0 + 1, h, active ? 0x23476D : 0x6C7B8B);
             if (file == "frame-right.bmp") im.Fill(x0 + w - 1, 0, x0 + w, h, active ? 0x23476D : 0x6C7B8B);
+            // The window's rounded top corners: the sides reach the window's top, drawn from their
+            // unstretched top margin.
+            const std::uint32_t edge = active ? 0x23476D : 0x6C7B8B;
+            for (int i = 0; i < 3; ++i) {
+                if (file == "frame-left.bmp") {
+                    im.Fill(x0, i, x0 + 3 - i, i + 1, Magenta);
+                    im.Set(x0 + 3 - i, i, edge);
+                }
+                if (file == "frame-right.bmp") {
+                    im.Fill(x0 + w - 3 + i, i, x0 + w, i + 1, Magenta);
+                    im.Set(x0 + w - 4 + i, i, edge);
+                }
+            }
         } else if (file.rfind("caption-", 0) == 0) {
             const std::string glyph = file.substr(8, file.size() - 12);
             if (glyph == "icon") {
@@ -275,7 +287,6 @@ void DrawCalm(const TElement& e, TImage& im) {
                 im.Fill(x0, 0, x0 + w, h, 0xDCE8F6);
                 im.Frame(x0, 0, x0 + w, h, 0x9DB8D6);
             }
-            if (f == 1) im.Fill(x0 + 2, h / 2, x0 + w - 2, h / 2 + 1, FaceDark);
         } else if (file == "scrollbararrows.bmp") {
             // Arrows: left 1, right 5, up 9, down 13 (+1 pressed, +3 hot); grips 17.. and 20..
             const int group = (f - 1) / 4;

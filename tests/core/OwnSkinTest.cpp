@@ -88,4 +88,52 @@ TEST(OwnSkin, ProbeFramesAreDistinctFlatColours) {
     }
 }
 
+// A pixel of a 24-bit bottom-up bitmap of the skin, as 0xRRGGBB, (0, 0) the top left.
+struct TSkinPicture {
+    TMemoryStream Bytes;
+    int Width = 0, Height = 0;
+    TSkinPicture(TLoaded& skin, const char* file) {
+        skin.Reader.GetEntry(file, &Bytes);
+        const auto* b = static_cast<const std::uint8_t*>(Bytes.Memory());
+        Width = b[18] | b[19] << 8;
+        Height = b[22] | b[23] << 8;
+    }
+    std::uint32_t At(int x, int y) const {
+        const auto* b = static_cast<const std::uint8_t*>(Bytes.Memory());
+        const int stride = (Width * 3 + 3) & ~3;
+        const std::uint8_t* px = b + 54 + stride * (Height - 1 - y) + 3 * x;
+        return static_cast<std::uint32_t>(px[2]) << 16 | px[1] << 8 | px[0];
+    }
+};
+
+// The calm skin's rounded top corners are in the side pictures, which reach the window's corners
+// (the top picture is drawn between the sides); a plain menu item's frame is one flat colour, so
+// no line runs through the items' texts.
+TEST(OwnSkin, CalmCornersInTheSidesAndPlainMenuItems) {
+    TLoaded skin;
+    LoadSkin("calm.skn", skin);
+    const TSkinPicture left(skin, "frame-left.bmp"), right(skin, "frame-right.bmp"), top(skin, "frame-top.bmp");
+    constexpr std::uint32_t magenta = 0xFF00FF;
+    for (int frame = 0; frame < 2; ++frame) {
+        SCOPED_TRACE(frame);
+        const int l = frame * left.Width / 2, r = (frame + 1) * right.Width / 2 - 1;
+        EXPECT_EQ(left.At(l, 0), magenta);
+        EXPECT_EQ(left.At(l + 2, 0), magenta);
+        EXPECT_EQ(left.At(l, 2), magenta);
+        EXPECT_NE(left.At(l + 3, 0), magenta);
+        EXPECT_NE(left.At(l + 1, 2), magenta);
+        EXPECT_NE(left.At(l, 3), magenta);
+        EXPECT_EQ(right.At(r, 0), magenta);
+        EXPECT_EQ(right.At(r - 2, 0), magenta);
+        EXPECT_NE(right.At(r - 3, 0), magenta);
+    }
+    for (int y = 0; y < top.Height; ++y)
+        for (int x = 0; x < top.Width; ++x) ASSERT_NE(top.At(x, y), magenta) << x << "," << y;
+
+    const TSkinPicture item(skin, "menuitem.bmp");
+    const int cell = item.Width / 5;
+    for (int y = 0; y < item.Height; ++y)
+        for (int x = 0; x < cell; ++x) ASSERT_EQ(item.At(x, y), item.At(0, 0)) << x << "," << y;
+}
+
 }  // namespace

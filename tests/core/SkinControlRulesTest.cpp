@@ -165,11 +165,15 @@ TEST(SkinControlRules, ButtonFramesAndGlyphCells) {
     struct Case {
         bool pressed, hot, focused, enabled;
         int frame;
+        int menuButtonFrame;  // a focused menu button shows the hot frame
     } cases[] = {
-        {false, false, false, true, 1}, {true, true, true, true, 2}, {false, true, true, true, 4},
-        {false, false, true, true, 5}, {true, true, true, false, 3},
+        {false, false, false, true, 1, 1}, {true, true, true, true, 2, 2}, {false, true, true, true, 4, 4},
+        {false, false, true, true, 5, 4},  {true, true, true, false, 3, 3}, {false, true, false, true, 4, 4},
     };
-    for (const Case& c : cases) EXPECT_EQ(ButtonFrame(c.pressed, c.hot, c.focused, c.enabled), c.frame);
+    for (const Case& c : cases) {
+        EXPECT_EQ(ButtonFrame(c.pressed, c.hot, c.focused, c.enabled), c.frame);
+        EXPECT_EQ(MenuButtonFrame(c.pressed, c.hot, c.focused, c.enabled), c.menuButtonFrame);
+    }
     EXPECT_EQ(GlyphCell(true, true, false, 3), 3);
     EXPECT_EQ(GlyphCell(false, false, false, 3), 2);
     EXPECT_EQ(GlyphCell(false, true, true, 4), 4);

@@ -349,6 +349,20 @@ TEST_F(SkinDataTest, MainWindowStartsWithItsSkinLoaded) {
     ASSERT_NE(Frm_Main->SkinStore2, nullptr);
     EXPECT_EQ(Frm_Main->SkinStore1->Store()->Count(), 0);
     EXPECT_TRUE(messages_.empty());
+    // The composed combo picture keeps the transparent colour exact: no blend of magenta with the
+    // edge or the arrow is left to show as a coloured fringe.
+    ASSERT_EQ(skin->ComboButton->Style, 2);
+    for (TBitmap* picture : {skin->ComboButton->Image, skin->SunkEdge->Image}) {
+        HDC dc = picture->Canvas()->Handle();
+        int fringe = 0;
+        for (int y = 0; y < picture->Height(); ++y)
+            for (int x = 0; x < picture->Width(); ++x) {
+                const COLORREF c = GetPixel(dc, x, y);
+                if (c == RGB(255, 0, 255)) continue;
+                if (GetRValue(c) > 160 && GetBValue(c) > 160 && GetGValue(c) + 40 < GetRValue(c)) ++fringe;
+            }
+        EXPECT_EQ(fringe, 0);
+    }
     FreeProgramForms();
 }
 

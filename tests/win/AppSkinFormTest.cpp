@@ -16,6 +16,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -69,6 +70,7 @@ LRESULT CALLBACK PlainProc(HWND window, UINT message, WPARAM wParam, LPARAM lPar
 // top-level window of this module.
 class SkinFormTest : public ::testing::Test {
 protected:
+    virtual const char* SkinFile() const { return "probe.skn"; }
     void SetUp() override {
         StartWindowTests();
         SetSkinEngineEnabled(true);
@@ -77,7 +79,7 @@ protected:
         ReadForm(holder_.get(),
                  "object Holder: TComponent\n  object SkinData1: TSkinData\n    Active = True\n"
                  "    SkinControls = [xcMainMenu, xcSystemMenu]\n    SkinStream = {" +
-                     HexOfFile(std::string(TestSkinFolder()) + "/probe.skn") + "}\n  end\nend\n",
+                     HexOfFile(std::string(TestSkinFolder()) + "/" + SkinFile()) + "}\n  end\nend\n",
                  "holder.txt");
         skin_ = static_cast<TSkinData*>(holder_->FindComponent("SkinData1"));
         ASSERT_NE(SkinManager(), nullptr);
@@ -293,6 +295,8 @@ TEST_F(SkinFormTest, SwitchingTheSkinOffAndOn) {
 
 bool boxSkinned = false;
 int boxTicks = 0;
+COLORREF boxGround = CLR_INVALID;  // a pixel of the box's client area, once skinned
+COLORREF boxTextGround = CLR_INVALID;  // a pixel of its text's background
 
 // Watches for the message box, notes whether it is skinned, and closes it (after 5 s at the latest).
 void CALLBACK WatchMessageBox(HWND, UINT, UINT_PTR id, DWORD) {
@@ -302,6 +306,22 @@ void CALLBACK WatchMessageBox(HWND, UINT, UINT_PTR id, DWORD) {
     boxSkinned = SendMessageW(box, SM_ISSKINNED, 0, 0) == 1 && f && f->State == TAppSkinForm::fsSkinned &&
                  f->Frame().Caption == 26;
     if (!boxSkinned && ++boxTicks < 100) return;
+    if (boxSkinned) {
+        RedrawWindow(box, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+        HDC dc = GetDC(box);
+        boxGround = GetPixel(dc, 2, 2);
+        ReleaseDC(box, dc);
+        for (HWND child = GetWindow(box, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+            wchar_t text[16] = {};
+            GetWindowTextW(child, text, 16);
+            if (std::wstring(text) != L"text") continue;
+            RECT r{};
+            GetClientRect(child, &r);
+            HDC textDc = GetDC(child);
+            boxTextGround = GetPixel(textDc, r.right - 1, r.bottom - 1);
+            ReleaseDC(child, textDc);
+        }
+    }
     KillTimer(nullptr, id);
     PostMessageW(box, WM_COMMAND, IDOK, 0);
 }
@@ -309,10 +329,172 @@ void CALLBACK WatchMessageBox(HWND, UINT, UINT_PTR id, DWORD) {
 TEST_F(SkinFormTest, MessageBoxOfTheSystemIsSkinned) {
     boxSkinned = false;
     boxTicks = 0;
+    boxGround = boxTextGround = CLR_INVALID;
     const UINT_PTR timer = SetTimer(nullptr, 0, 50, WatchMessageBox);
     MessageBoxW(nullptr, L"text", L"skin probe", MB_OK);
     KillTimer(nullptr, timer);
     EXPECT_TRUE(boxSkinned);
+    // Its client area and its text's background are in the skin's face colour, not the system's.
+    const auto face = static_cast<COLORREF>(ColorToRGB(skin_->ButtonFace));
+    ASSERT_NE(face, GetSysColor(COLOR_BTNFACE)) << "the probe skin's face differs from the system's";
+    EXPECT_EQ(boxGround, face);
+    EXPECT_EQ(boxTextGround, face);
+}
+
+int captionDoubleClicks = 0;
+
+LRESULT CALLBACK CountingProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_NCLBUTTONDBLCLK) ++captionDoubleClicks;
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+// A double click on the caption maximises a window with a maximise box and restores a maximised
+// or minimised one; a window that cannot be maximised gets the click itself.
+TEST_F(SkinFormTest, CaptionDoubleClickByTheWindowsBoxes) {
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = CountingProc;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = L"VestrelSkinCountingWindow";
+    RegisterClassW(&wc);
+    struct TCase {
+        const char* name;
+        DWORD style;
+        int show;
+        bool passedOn;
+        bool zoomedAfter;
+    } cases[] = {
+        {"no maximise box", WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME, SW_SHOWNORMAL, true, false},
+        {"maximise box", WS_OVERLAPPEDWINDOW, SW_SHOWNORMAL, false, true},
+        {"maximised", WS_OVERLAPPEDWINDOW, SW_SHOWMAXIMIZED, false, false},
+        {"minimised", WS_OVERLAPPEDWINDOW, SW_SHOWMINIMIZED, false, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        HWND w = CreateWindowExW(0, L"VestrelSkinCountingWindow", L"count", c.style, 60, 60, 320, 200, nullptr, nullptr,
+                                 GetModuleHandleW(nullptr), nullptr);
+        ShowWindow(w, SW_SHOWNORMAL);
+        SetForegroundWindow(w);
+        ASSERT_TRUE(PumpUntil([&] {
+            TAppSkinForm* f = SkinManager()->FindForm(w);
+            return f && f->State == TAppSkinForm::fsSkinned;
+        }));
+        if (c.show != SW_SHOWNORMAL) {
+            ShowWindow(w, c.show);
+            PumpUntil([] { return false; }, 100);
+        }
+        captionDoubleClicks = 0;
+        RECT r{};
+        GetWindowRect(w, &r);
+        SendMessageW(w, WM_NCLBUTTONDBLCLK, HTCAPTION, MAKELPARAM(r.left + 30, r.top + 10));  // the title, no button
+        PumpUntil([] { return false; }, 100);
+        EXPECT_EQ(captionDoubleClicks, c.passedOn ? 1 : 0);
+        EXPECT_EQ(IsZoomed(w) != 0, c.zoomedAfter);
+        if (c.show == SW_SHOWMINIMIZED) {
+            EXPECT_FALSE(IsIconic(w)) << "a minimised window comes back";
+        }
+        DestroyWindow(w);
+        DrainMessages();
+    }
+}
+
+HWND longBox = nullptr;
+int longBoxTicks = 0;
+int longBoxWidth = 0;
+
+void CALLBACK WatchLongMessageBox(HWND, UINT, UINT_PTR id, DWORD) {
+    HWND box = FindWindowW(L"#32770", nullptr);
+    if (!box) return;
+    TAppSkinForm* f = SkinManager()->FindForm(box);
+    const bool skinned = f && f->State == TAppSkinForm::fsSkinned;
+    if (!skinned && ++longBoxTicks < 100) return;
+    if (skinned) {
+        longBox = box;
+        RECT r{};
+        GetWindowRect(box, &r);
+        longBoxWidth = r.right - r.left;
+    }
+    KillTimer(nullptr, id);
+    PostMessageW(box, WM_COMMAND, IDOK, 0);
+}
+
+// A dialog of the system whose caption is longer than the box grows until the caption fits.
+TEST_F(SkinFormTest, MessageBoxGrowsForItsLongCaption) {
+    const std::wstring caption(90, L'W');
+    longBox = nullptr;
+    longBoxTicks = 0;
+    longBoxWidth = 0;
+    const UINT_PTR timer = SetTimer(nullptr, 0, 50, WatchLongMessageBox);
+    MessageBoxW(nullptr, L"x", caption.c_str(), MB_OK);
+    KillTimer(nullptr, timer);
+    ASSERT_NE(longBox, nullptr);
+    HDC dc = GetDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, skin_->CaptionFont->Handle());
+    SIZE extent{};
+    GetTextExtentPoint32W(dc, caption.c_str(), static_cast<int>(caption.size()), &extent);
+    SelectObject(dc, old);
+    ReleaseDC(nullptr, dc);
+    EXPECT_GE(longBoxWidth, skin_->Title->LeftWidth + extent.cx + skin_->Title->RightWidth);
+}
+
+// A skin that gives the icon button no picture keeps the button: the window's icon becomes its
+// picture (one frame) and is drawn at the button's place.
+TEST_F(SkinFormTest, IconButtonWithoutAPictureShowsTheWindowsIcon) {
+    TDataSkinSysButton* iconButton = nullptr;
+    for (auto& b : skin_->SysButtons)
+        if (b->Action == 3 || b->Action == 11) iconButton = b.get();
+    ASSERT_NE(iconButton, nullptr);
+    iconButton->Image->SetSize(0, 0);
+    ASSERT_TRUE(iconButton->Image->Empty());
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = PlainProc;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = L"VestrelSkinIconWindow";
+    wc.hIcon = LoadIconW(nullptr, reinterpret_cast<LPCWSTR>(IDI_APPLICATION));
+    RegisterClassW(&wc);
+    window_ = CreateWindowExW(0, L"VestrelSkinIconWindow", L"icon", WS_OVERLAPPEDWINDOW, 60, 60, 320, 200, nullptr,
+                              nullptr, GetModuleHandleW(nullptr), nullptr);
+    ShowWindow(window_, SW_SHOWNORMAL);
+    SetForegroundWindow(window_);
+    ASSERT_TRUE(PumpUntil([&] {
+        TAppSkinForm* f = SkinManager()->FindForm(window_);
+        return f && f->State == TAppSkinForm::fsSkinned;
+    }));
+    EXPECT_FALSE(iconButton->Image->Empty());
+    EXPECT_EQ(iconButton->FrameCount, 1);
+    const TShot shot = PaintFrame();
+    const std::uint32_t caption = skinart::ProbeColour(ElementIndex("frame-top.bmp"), 1);
+    int drawn = 0;
+    const int size = GetSystemMetrics(SM_CXSMICON);
+    for (int y = iconButton->Ycoord; y < iconButton->Ycoord + size; ++y)
+        for (int x = iconButton->Xcoord; x < iconButton->Xcoord + size; ++x) drawn += shot.At(x, y) != caption;
+    EXPECT_GT(drawn, size * size / 8) << "the icon is on the caption";
+}
+
+// The program's own calm skin: the window's region leaves out the rounded top corners at the
+// window's corners, and nothing inside the frame.
+class CalmSkinFormTest : public SkinFormTest {
+protected:
+    const char* SkinFile() const override { return "calm.skn"; }
+};
+
+TEST_F(CalmSkinFormTest, RegionRoundsTheTopCornersOnly) {
+    HWND window = ShowSkinned();
+    HRGN region = CreateRectRgn(0, 0, 0, 0);
+    ASSERT_NE(GetWindowRgn(window, region), ERROR);
+    RECT box{};
+    GetWindowRect(window, &box);
+    const int w = box.right - box.left, h = box.bottom - box.top;
+    struct TPoint {
+        int x, y;
+        bool inside;
+    } points[] = {
+        {0, 0, false},     {2, 0, false},     {0, 2, false},     {1, 1, false},     {3, 0, true},
+        {2, 1, true},      {1, 2, true},      {0, 3, true},      {4, 0, true},      {5, 1, true},
+        {6, 0, true},      {4, 2, true},      {w - 1, 0, false}, {w - 3, 0, false}, {w - 4, 0, true},
+        {w - 5, 0, true},  {w - 7, 1, true},  {0, h - 1, true},  {w - 1, h - 1, true},
+    };
+    for (const TPoint& p : points) EXPECT_EQ(PtInRegion(region, p.x, p.y) != 0, p.inside) << p.x << "," << p.y;
+    DeleteObject(region);
 }
 
 }  // namespace

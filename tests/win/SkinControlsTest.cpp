@@ -4,6 +4,7 @@
 // check boxes, radio buttons, group boxes, edits, combo boxes, status bars and progress bars.
 #include "AppSkinData.h"
 #include "AppSkinForm.h"
+#include "AppSkinMenu.h"
 #include "AppSkinScrollbar.h"
 #include "SkinArt.h"
 #include "SkinControl.h"
@@ -11,6 +12,7 @@
 #include "SkinEditCombo.h"
 #include "SkinManage.h"
 #include "SkinMediaPlayer.h"
+#include "SkinPanels.h"
 #include "SkinRangeControls.h"
 #include "SkinSmallControls.h"
 #include "SkinTabs.h"
@@ -20,6 +22,7 @@
 #include "ComCtrls.h"
 #include "ExtCtrls.h"
 #include "FormReader.h"
+#include "Grids.h"
 #include "Lists.h"
 #include "Menus.h"
 #include "StdCtrls.h"
@@ -427,6 +430,39 @@ LRESULT CALLBACK PanelOwnerProc(HWND window, UINT message, WPARAM wParam, LPARAM
     return DefWindowProcW(window, message, wParam, lParam);
 }
 
+// A panel whose text changes shows the new text on the screen at once (a clock panel); the
+// picture all status bars are painted in goes with the skin manager.
+TEST_F(SkinControlsTest, StatusPanelShowsItsNewTextAtOnce) {
+    auto* bar = Add<TStatusBar>(0, 0, 400, 22);
+    bar->SetAlign(alBottom);
+    bar->Panels()->Add()->SetWidth(150);
+    TStatusPanel* clock = bar->Panels()->Add();
+    clock->SetText("1");
+    ShowSkinned();
+    HWND h = bar->Handle();
+    ASSERT_TRUE(Skinned(h));
+    auto darkInClock = [&] {
+        RECT r{};
+        SendMessageW(h, SB_GETRECT, 1, reinterpret_cast<LPARAM>(&r));
+        RECT w{};
+        GetWindowRect(h, &w);
+        skintest::TPixelBuffer shot(w.right - w.left, w.bottom - w.top);
+        shot.GrabWindow(h);
+        int dark = 0;
+        for (int y = r.top + 2; y < r.bottom - 2; ++y)
+            for (int x = r.left + 2; x < std::min<int>(r.right, w.right - w.left) - 2; ++x)
+                if ((shot.At(x, y) & 0xFF) < 0x80) ++dark;
+        return dark;
+    };
+    const int before = darkInClock();
+    clock->SetText("WWWWWWWWWWWW");
+    DrainMessages();
+    EXPECT_GT(darkInClock(), before + 20) << "the new, longer text is on the screen";
+    EXPECT_NE(TSkinStatusBar::SharedPicture(), nullptr);
+    holder_.reset();
+    EXPECT_EQ(TSkinStatusBar::SharedPicture(), nullptr);
+}
+
 TEST_F(SkinControlsTest, StatusBarOwnerDrawnAndRightToLeftPanels) {
     TAppSkinForm* f = ShowSkinned();
     ASSERT_NE(f, nullptr);
@@ -544,6 +580,80 @@ TEST_F(SkinControlsTest, EditBorderAndComboButton) {
     EXPECT_NE(buttonFace(), Probe("extraimages.bmp", 2));
 }
 
+// A skinned form shows the skin's face colour, the same as its skinned controls; a refresh gives
+// its grids the face as their fixed colour; unskinned, the form has its own colour back.
+TEST_F(SkinControlsTest, FormTakesTheSkinsFaceColourWhileSkinned) {
+    form_->SetColor(clBtnFace);
+    auto* label = Add<TLabel>(10, 10, 80, 16, "label");
+    auto* grid = New<TCustomGrid>(form_.get());
+    grid->SetParent(form_.get());
+    grid->SetBounds(10, 200, 200, 80);
+    grid->SetFixedColor(clBtnFace);
+    TAppSkinForm* f = ShowSkinned();
+    ASSERT_NE(f, nullptr);
+    const std::uint32_t face = Rgb(skin_->ButtonFace);
+    ASSERT_NE(face, Rgb(clBtnFace)) << "the probe's face differs from the system's";
+    EXPECT_EQ(Rgb(form_->Color()), face);
+    EXPECT_EQ(Rgb(label->Color()), face) << "a label with its parent's colour follows";
+    RedrawWindow(form_->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    HDC dc = GetDC(form_->Handle());
+    EXPECT_EQ(Rgb(static_cast<int>(GetPixel(dc, 300, 150))), face) << "the client area on the screen";
+    ReleaseDC(form_->Handle(), dc);
+
+    form_->Perform(SM_REFRESHFORM, 0, 0);
+    EXPECT_EQ(Rgb(grid->FixedColor()), face);
+
+    f->Unskin();
+    EXPECT_EQ(form_->Color(), clBtnFace);
+}
+
+// The text a combo box holds is on the screen while another control has the focus, whatever
+// repainted the form last.
+TEST_F(SkinControlsTest, ComboTextShownWithoutTheFocus) {
+    auto* focus = Add<TEdit>(10, 10, 120, 22);
+    auto* typed = Add<TComboBox>(10, 50, 160, 22);
+    typed->Items()->Add("WWWWWW");
+    typed->SetText("WWWWWW");
+    auto* listed = Add<TComboBox>(10, 90, 160, 22);
+    listed->SetStyle(csDropDownList);
+    listed->Items()->Add("WWWWWW");
+    listed->SetItemIndex(0);
+    ShowSkinned();
+    focus->SetFocus();
+    DrainMessages();
+    auto darkInText = [](HWND h) {
+        RECT r{};
+        GetWindowRect(h, &r);
+        const int w = r.right - r.left, ht = r.bottom - r.top;
+        skintest::TPixelBuffer shot(w, ht);
+        shot.GrabWindow(h);
+        int dark = 0;
+        for (int y = 3; y < ht - 3; ++y)
+            for (int x = 3; x < w - GetSystemMetrics(SM_CXHSCROLL) - 3; ++x) {
+                const std::uint32_t c = shot.At(x, y);
+                if (((c >> 16) & 0xFF) < 0x60 && ((c >> 8) & 0xFF) < 0x60 && (c & 0xFF) < 0x60) ++dark;
+            }
+        return dark;
+    };
+    struct TCase {
+        const char* name;
+        UINT flags;
+    } repaints[] = {
+        {"after the first paint", 0},
+        {"after the form is repainted whole", RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW},
+        {"after the combo boxes' frames", RDW_INVALIDATE | RDW_FRAME | RDW_UPDATENOW},
+    };
+    for (const TCase& c : repaints) {
+        SCOPED_TRACE(c.name);
+        if (c.flags & RDW_ALLCHILDREN) RedrawWindow(form_->Handle(), nullptr, nullptr, c.flags);
+        else if (c.flags)
+            for (HWND h : {typed->Handle(), listed->Handle()}) RedrawWindow(h, nullptr, nullptr, c.flags);
+        DrainMessages();
+        EXPECT_GT(darkInText(typed->Handle()), 10) << "drop-down";
+        EXPECT_GT(darkInText(listed->Handle()), 10) << "drop-down list";
+    }
+}
+
 TEST_F(SkinControlsTest, CoolBarBandsTakeTheSkinsFaceColour) {
     ASSERT_NE(skin_->ButtonFace, clBtnFace);
     auto* bar = Add<TCoolBar>(0, 0, 300, 30);
@@ -621,6 +731,36 @@ TEST_F(SkinControlsTest, PageControlShowsTheFocusedTabOnFrameTwo) {
     EXPECT_EQ(tabPixel(1 - focused), Probe("tabs.bmp", 1));
     const TShot sheet = Paint(first->Handle());
     EXPECT_EQ(sheet.At(sheet.Width / 2, sheet.Height / 2), Rgb(skin_->ButtonFace));
+}
+
+// A page control with Tag 7777 has a close cross on each tab; a click on it frees that tab's page
+// (the form agreeing), also when an earlier page has no tab.
+TEST_F(SkinControlsTest, CloseCrossFreesTheClickedTabsPage) {
+    auto* pages = Add<TPageControl>(10, 10, 360, 200);
+    pages->SetTag(7777);
+    TTabSheet* sheets[3] = {};
+    const char* names[3] = {"Hidden", "Second", "Third"};
+    for (int i = 0; i < 3; ++i) {
+        sheets[i] = New<TTabSheet>(form_.get());
+        sheets[i]->SetPageControl(pages);
+        sheets[i]->SetCaption(names[i]);
+    }
+    sheets[0]->SetTabVisible(false);
+    pages->SetActivePage(sheets[1]);
+    ShowSkinned();
+    HWND h = pages->Handle();
+    ASSERT_TRUE(Skinned(h));
+    ASSERT_EQ(SendMessageW(h, TCM_GETITEMCOUNT, 0, 0), 2);
+    Paint(h);  // lays out the crosses
+    auto* skinner = static_cast<TSkinTab*>(SkinManager()->FindForm(form_->Handle())->Skinners().ForWindow(h));
+    ASSERT_NE(skinner, nullptr);
+    ASSERT_EQ(skinner->CloseRects.size(), 2u);
+    const TRect cross = skinner->CloseRects[1];  // on the tab "Third"
+    ASSERT_GT(cross.Width(), 0);
+    SendMessageW(h, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM((cross.Left + cross.Right) / 2, (cross.Top + cross.Bottom) / 2));
+    ASSERT_EQ(pages->PageCount(), 2);
+    EXPECT_EQ(pages->Pages(0), sheets[0]) << "the page without a tab stays";
+    EXPECT_EQ(pages->Pages(1), sheets[1]);
 }
 
 // The older tab set of another library: its tabs as published properties; its own painting
@@ -937,6 +1077,46 @@ TEST_F(SkinControlsTest, FormWithANewWindowKeepsItsControlsSkinned) {
     EXPECT_EQ(Paint(h).At(1, 1), Probe("buttons.bmp", 4)) << "hot";
 }
 
+// A form whose Tag is the skin component's DisableTag is left unskinned, whatever that tag is.
+TEST_F(SkinControlsTest, FormWithTheDisableTagStaysUnskinned) {
+    skin_->DisableTag = 42;
+    form_->SetTag(42);
+    form_->Show();
+    EXPECT_FALSE(SkinManager()->SkinForm(form_.get()));
+    EXPECT_EQ(SkinManager()->FindForm(form_->Handle()), nullptr);
+    form_->SetTag(99);
+    EXPECT_TRUE(SkinManager()->SkinForm(form_.get()));
+    EXPECT_NE(SkinManager()->FindForm(form_->Handle()), nullptr);
+}
+
+// A form whose window is made again keeps its popup menus drawn by the skin: their items are bound
+// to the new form skinner's painter, never to the freed one of the old window.
+TEST_F(SkinControlsTest, PopupMenuOfAFormWithANewWindowIsDrawnByTheNewSkinner) {
+    skin_->SkinControls = skin_->SkinControls | SkinBit(xcPopupMenu);
+    auto* popup = New<TPopupMenu>(form_.get());
+    auto* item = New<TMenuItem>(popup);
+    item->SetCaption("item");
+    popup->Items()->Add(item);
+    TAppSkinForm* first = ShowSkinned();
+    ASSERT_NE(first, nullptr);
+    ASSERT_TRUE(item->OnDrawItem == Event<&TSkinMenuPainter::DrawItem>(first->MenuPainter()));
+    const HWND old = form_->Handle();
+    form_->RecreateWnd();
+    const HWND fresh = form_->Handle();
+    ASSERT_NE(fresh, old);
+    TAppSkinForm* second = nullptr;
+    EXPECT_TRUE(PumpUntil([&] {
+        second = SkinManager()->FindForm(fresh);
+        if (!second) SkinManager()->SkinForm(form_.get());
+        return second && second->State == TAppSkinForm::fsSkinned && SkinManager()->FormCount() == 1;
+    }));
+    DrainMessages();
+    ASSERT_NE(second, nullptr);
+    EXPECT_TRUE(item->OnDrawItem == Event<&TSkinMenuPainter::DrawItem>(second->MenuPainter()));
+    EXPECT_TRUE(item->OnMeasureItem == Event<&TSkinMenuPainter::MeasureItem>(second->MenuPainter()));
+    EXPECT_TRUE(popup->OwnerDraw());
+}
+
 // A date-time picker control of this program's kind, over the common control.
 class TTestDatePicker : public TWinControl {
     VESTREL_CLASS(TTestDatePicker, TWinControl)
@@ -1025,9 +1205,9 @@ TEST_F(SkinControlsTest, ScrollBarsAndPickersOfOtherModulesAreMatched) {
     SendMessageW(bar, SBM_SETPOS, 100, TRUE);
     EXPECT_GT(scroll->Bar()->Thumb().Start, before);
 
+    // A size grip made inside the skinned form is matched once it exists, without being asked.
     HWND grip = child(L"SCROLLBAR", SBS_SIZEGRIP, 230, 17);
-    MatchWindow(*f, grip);
-    EXPECT_NE(dynamic_cast<TSkinSizer*>(f->Skinners().ForWindow(grip)), nullptr);
+    EXPECT_TRUE(PumpUntil([&] { return dynamic_cast<TSkinSizer*>(f->Skinners().ForWindow(grip)) != nullptr; }, 1000));
 
     HWND picker = child(L"SysDateTimePick32", WS_BORDER, 10, 24);
     MatchWindow(*f, picker);
