@@ -1,63 +1,128 @@
 #include "CalculatorEhControls.h"
 
 #include "Clipbrd.h"
+#include "ExtCtrls.h"
+#include "FormReader.h"
+#include "TypeRegistry.h"
 #include "WinApi.h"
 
 namespace {
 
-struct TButtonFace {
-    const char* caption;
-    char32_t key;
-    int left, top, width, height;
-    bool red;
-};
-
-// Tags 1..23 in order.
-constexpr TButtonFace kButtons[] = {
-    {"7", U'7', 6, 29, 27, 22, false},    {"8", U'8', 35, 29, 27, 22, false},   {"9", U'9', 64, 29, 27, 22, false},
-    {"/", U'/', 93, 29, 27, 22, true},    {"sqrt", U'S', 122, 29, 27, 22, false}, {"C", U'C', 151, 29, 27, 46, true},
-    {"4", U'4', 6, 53, 27, 22, false},    {"5", U'5', 35, 53, 27, 22, false},   {"6", U'6', 64, 53, 27, 22, false},
-    {"*", U'*', 93, 53, 27, 22, true},    {"%", U'%', 122, 53, 27, 22, false},  {"Cancel", U'A', 151, 52, 27, 23, true},
-    {"1", U'1', 6, 77, 27, 22, false},    {"2", U'2', 35, 77, 27, 22, false},   {"3", U'3', 64, 77, 27, 22, false},
-    {"-", U'-', 93, 77, 27, 22, true},    {"1/x", U'R', 122, 77, 27, 22, false}, {"<-", 8, 151, 77, 27, 22, true},
-    {"0", U'0', 6, 101, 27, 22, false},   {"+/-", U'I', 35, 101, 27, 22, false}, {".", U'.', 64, 101, 27, 22, false},
-    {"+", U'+', 93, 101, 27, 22, true},   {"Ok", U'=', 122, 101, 56, 22, true},
-};
-constexpr int kClientWidth = 184;
-constexpr int kClientHeight = 127;
-const TRect kDisplayRect{6, 4, 6 + 171, 4 + 19};
+// The key of each button's Tag (1..23); entry 0 belongs to no button.
+constexpr char32_t kKeys[24] = {0,    U'7', U'8', U'9', U'/', U'S', U'C', U'4', U'5', U'6', U'*', U'%',
+                                U'A', U'1', U'2', U'3', U'-', U'R', 8,    U'0', U'I', U'.', U'+', U'='};
 
 }  // namespace
+
+void RegisterCalculatorEhClasses() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    RegisterControlsClasses();
+    RegisterStdCtrlsClasses();
+    RegisterExtCtrlsClasses();
+    RegisterButtonsClasses();
+    RegisterClasses<TSpeedButtonEh, TCalculatorEh, TPopupCalculatorEh>();
+    RegisterProperties<TSpeedButtonEh>()
+        .Bool("Active", &TSpeedButtonEh::Active, &TSpeedButtonEh::SetActive)
+        .Enum("Style", &TSpeedButtonEh::Style, &TSpeedButtonEh::SetStyle,
+              {"ebsDropDownEh", "ebsEllipsisEh", "ebsGlyphEh", "ebsUpDownEh", "ebsPlusEh", "ebsMinusEh"});
+    RegisterProperties<TCalculatorEh>()
+        .Enum("BorderStyle", &TCalculatorEh::BorderStyle, &TCalculatorEh::SetBorderStyle,
+              {"bsNone", "bsSingle", "bsSizeable", "bsDialog", "bsToolWindow", "bsSizeToolWin"})
+        .Int("ClientWidth", &TCalculatorEh::CalcClientWidth, &TCalculatorEh::SetCalcClientWidth)
+        .Int("ClientHeight", &TCalculatorEh::CalcClientHeight, &TCalculatorEh::SetCalcClientHeight)
+        .Int("PixelsPerInch", &TCalculatorEh::PixelsPerInch, &TCalculatorEh::SetPixelsPerInch)
+        .Int("TextHeight", &TCalculatorEh::StoredTextHeight, &TCalculatorEh::SetStoredTextHeight)
+        .Handler<&TCalculatorEh::SpeedButtonClick>("SpeedButtonClick");
+}
 
 // ---- TCalculatorEh --------------------------------------------------------------------------------
 
 TCalculatorEh::TCalculatorEh(TComponent* owner) : TCustomControl(owner) {
     SetColor(clBtnFace);
-    SetBounds(0, 0, kClientWidth, kClientHeight);
+    pixelsPerInch_ = Font()->PixelsPerInch();
+    SetBounds(0, 0, clientWidth_, clientHeight_);
 }
 
 void TCalculatorEh::AfterConstruction() {
     TCustomControl::AfterConstruction();
-    Font()->SetName("MS Sans Serif");
-    Font()->SetHeight(-11);
-    for (int tag = 1; tag <= 23; ++tag) {
-        const TButtonFace& face = kButtons[tag - 1];
-        TSpeedButton* button = New<TSpeedButton>(this);
-        button->SetParent(this);
-        button->SetBounds(face.left, face.top, face.width, face.height);
-        button->SetText(face.caption);
-        button->SetTag(tag);
-        button->SetFlat(true);
-        button->SetParentFont(false);
-        button->Font()->Assign(Font());
-        button->Font()->SetColor(face.red ? clRed : clBlue);
-        button->OnClick = Event<&TCalculatorEh::SpeedButtonClick>(this);
-        buttons_.push_back(button);
-    }
-    flat_ = true;
+    RegisterCalculatorEhClasses();
+    const std::optional<String> text = FindFormResource(TCalculatorEh::StaticClass()->name);
+    if (!text) throw EResNotFound("Resource TCalculatorEh not found");
+    ReadForm(this, *text, TCalculatorEh::StaticClass()->name);
 }
 
-char32_t TCalculatorEh::KeyOfTag(int tag) { return tag >= 1 && tag <= 23 ? kButtons[tag - 1].key : 0; }
+void TCalculatorEh::Loaded() {
+    TCustomControl::Loaded();
+    // The description was made at 96 pixels per inch with a text height of 13: a screen that
+    // differs scales the font, then the controls by the text height the font has now.
+    const int screenPpi = Font()->PixelsPerInch();
+    if (pixelsPerInch_ > 0 && screenPpi > 0 && screenPpi != pixelsPerInch_)
+        Font()->SetHeight(MulDiv(Font()->Height(), screenPpi, pixelsPerInch_));
+    if (textHeight_ > 0) {
+        const int now = TTextMeasure(Font()).Extent("0").cy;
+        if (now > 0 && now != textHeight_) {
+            for (int i = 0; i < ControlCount(); ++i) {
+                TControl* control = Controls(i);
+                control->SetBounds(MulDiv(control->Left(), now, textHeight_), MulDiv(control->Top(), now, textHeight_),
+                                   MulDiv(control->Width(), now, textHeight_),
+                                   MulDiv(control->Height(), now, textHeight_));
+            }
+            clientWidth_ = MulDiv(clientWidth_, now, textHeight_);
+            clientHeight_ = MulDiv(clientHeight_, now, textHeight_);
+        }
+    }
+    buttons_.assign(23, nullptr);
+    for (int i = 0; i < ComponentCount(); ++i) {
+        TComponent* component = Components(i);
+        if (auto* button = dynamic_cast<TSpeedButtonEh*>(component)) {
+            button->SetStyle(ebsGlyphEh);
+            button->SetActive(true);
+            const auto tag = static_cast<int>(button->Tag());
+            if (tag >= 1 && tag <= 23) buttons_[static_cast<std::size_t>(tag - 1)] = button;
+        }
+        if (auto* label = dynamic_cast<TLabel*>(component); label && label->Name() == "TextBox") textBox_ = label;
+    }
+    std::erase(buttons_, nullptr);
+    flat_ = !buttons_.empty() && buttons_.front()->Flat();
+    AutoSizeToClient();
+    Changed();
+}
+
+void TCalculatorEh::SetBorderStyle(TFormBorderStyle value) {
+    if (value == borderStyle_) return;
+    borderStyle_ = value;
+    AutoSizeToClient();
+    if (HandleAllocated()) RecreateWnd();
+}
+
+void TCalculatorEh::SetCalcClientWidth(int value) {
+    clientWidth_ = std::max(0, value);
+    AutoSizeToClient();
+}
+
+void TCalculatorEh::SetCalcClientHeight(int value) {
+    clientHeight_ = std::max(0, value);
+    AutoSizeToClient();
+}
+
+void TCalculatorEh::SetPixelsPerInch(int value) {
+    if (value != 0 && value <= 35) return;
+    if ((ComponentState() & csLoading) && pixelsPerInch_ == 0) return;
+    pixelsPerInch_ = value;
+}
+
+void TCalculatorEh::AutoSizeToClient() {
+    SetBounds(Left(), Top(), clientWidth_ + 2 * FrameWidth(), clientHeight_ + 2 * FrameWidth());
+}
+
+void TCalculatorEh::CreateParams(TCreateParams& params) {
+    TCustomControl::CreateParams(params);
+    if (borderStyle_ == bsSingle) params.Style |= WS_BORDER;
+}
+
+char32_t TCalculatorEh::KeyOfTag(int tag) { return tag >= 1 && tag <= 23 ? kKeys[tag] : 0; }
 
 void TCalculatorEh::SpeedButtonClick(TObject* sender) {
     if (auto* button = dynamic_cast<TSpeedButton*>(sender)) PressCalcKey(KeyOfTag(static_cast<int>(button->Tag())));
@@ -78,10 +143,7 @@ void TCalculatorEh::Changed() {
         const String caption = engine_.EqualCaption();
         if (equal->Text() != caption) equal->SetText(caption);
     }
-    if (HandleAllocated()) {
-        const RECT r = ToWinRect(kDisplayRect);
-        InvalidateRect(Handle(), &r, FALSE);
-    }
+    if (textBox_ && textBox_->Caption() != engine_.Display()) textBox_->SetCaption(engine_.Display());
 }
 
 void TCalculatorEh::SetDisplayValue(double value) {
@@ -119,18 +181,8 @@ void TCalculatorEh::SetFlat(bool value) {
 }
 
 void TCalculatorEh::Paint() {
-    TCanvas* canvas = Canvas();
-    canvas->Brush()->SetColor(Color());
-    canvas->FillRect(ClientRect());
-    canvas->Brush()->SetColor(clWindow);
-    canvas->FillRect(kDisplayRect);
-    canvas->Font()->Assign(Font());
-    const std::wstring text = ToWide(engine_.Display());
-    RECT r = ToWinRect(TRect{kDisplayRect.Left + 2, kDisplayRect.Top, kDisplayRect.Right - 3, kDisplayRect.Bottom});
-    SetBkMode(canvas->Handle(), TRANSPARENT);
-    SetTextColor(canvas->Handle(), static_cast<COLORREF>(ColorToRGB(clWindowText)));
-    DrawTextW(canvas->Handle(), text.c_str(), static_cast<int>(text.size()), &r,
-              DT_RIGHT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+    Canvas()->Brush()->SetColor(Color());
+    Canvas()->FillRect(ClientRect());
 }
 
 void TCalculatorEh::KeyDown(WORD& key, TShiftState shift) {
@@ -174,16 +226,36 @@ void TCalculatorEh::Dispatch(TMessage& m) {
 TPopupCalculatorEh::TPopupCalculatorEh(TComponent* owner) : TCalculatorEh(owner) {
     SetVisible(false);
     SetTabStop(false);
-    SetBounds(0, 0, kClientWidth + 4, kClientHeight + 4);
 }
 
 void TPopupCalculatorEh::CreateParams(TCreateParams& params) {
-    TCalculatorEh::CreateParams(params);
-    params.Style &= ~static_cast<DWORD>(WS_CHILD | WS_TABSTOP);
+    TCalculatorEh::CreateParams(params);  // its own border is drawn in the non-client area
+    params.Style &= ~static_cast<DWORD>(WS_CHILD | WS_TABSTOP | WS_BORDER);
     params.Style |= WS_POPUP | WS_CLIPCHILDREN;
-    params.ExStyle = WS_EX_TOOLWINDOW | WS_EX_TOPMOST | WS_EX_DLGMODALFRAME;
+    params.ExStyle = WS_EX_TOOLWINDOW;
     params.WindowClass.style |= CS_SAVEBITS;
     params.WndParent = ParentWindow();
+}
+
+void TPopupCalculatorEh::WMNCCalcSize(TMessage& m) {
+    DefaultHandler(m);
+    if (m.LParam) InflateRect(reinterpret_cast<RECT*>(m.LParam), -BorderWidth(), -BorderWidth());
+}
+
+void TPopupCalculatorEh::WMNCPaint(TMessage& m) {
+    DefaultHandler(m);
+    // A dark frame, then a raised inner edge.
+    HWND window = WindowHandle();
+    HDC dc = GetWindowDC(window);
+    if (!dc) return;
+    RECT r;
+    GetWindowRect(window, &r);
+    OffsetRect(&r, -r.left, -r.top);
+    HBRUSH frame = GetSysColorBrush(COLOR_3DDKSHADOW);
+    FrameRect(dc, &r, frame);
+    InflateRect(&r, -1, -1);
+    DrawEdge(dc, &r, BDR_RAISEDINNER, BF_RECT);
+    ReleaseDC(window, dc);
 }
 
 Variant TPopupCalculatorEh::GetValue() const {
@@ -200,6 +272,14 @@ bool TPopupCalculatorEh::ReadEnterCanClose() const { return Engine().EqualCaptio
 
 void TPopupCalculatorEh::CloseUp(bool accept) {
     if (auto* holder = dynamic_cast<IInplaceEditHolderEh*>(Owner())) holder->CloseUp(accept);
+}
+
+void TPopupCalculatorEh::PressCalcKey(char32_t key) {
+    if ((key == U'\r' || key == U'=') && ReadEnterCanClose()) {
+        CloseUp(true);
+        return;
+    }
+    TCalculatorEh::PressCalcKey(key);
 }
 
 void TPopupCalculatorEh::KeyDown(WORD& key, TShiftState shift) {
@@ -224,6 +304,9 @@ void TPopupCalculatorEh::Dispatch(TMessage& m) {
     switch (m.Msg) {
     case WM_MOUSEACTIVATE: m.Result = MA_NOACTIVATE; return;
     case WM_DELAYED_CLOSEUP_EH: CloseUp(false); return;
+    case WM_NCCALCSIZE: return WMNCCalcSize(m);
+    case WM_NCPAINT: return WMNCPaint(m);
+    case WM_GETDLGCODE: m.Result = DLGC_WANTARROWS | DLGC_WANTTAB | DLGC_WANTCHARS; return;
     default: TCalculatorEh::Dispatch(m);
     }
 }

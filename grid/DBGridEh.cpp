@@ -12,6 +12,8 @@
 #include "PropFilerEhForm.h"
 #include "TypeRegistry.h"
 
+#include <imm.h>
+
 #include <algorithm>
 
 namespace {
@@ -309,6 +311,26 @@ void DropQueuedMessage(HWND window, UINT msg) {
         PostQuitMessage(static_cast<int>(queued.wParam));
 }
 
+// ---- TToolTipsWindow -----------------------------------------------------------------------------
+
+TToolTipsWindow::TToolTipsWindow() = default;
+TToolTipsWindow::~TToolTipsWindow() = default;
+
+void TToolTipsWindow::SetCellFont(const TCustomFont* font) { cellFont_ = font; }
+
+TRect TToolTipsWindow::CalcHintRect(const String& text) {
+    // The cell's font in the window text colour, before the box is measured.
+    if (cellFont_) {
+        if (!font_) font_ = std::make_unique<TFont>();
+        font_->Assign(const_cast<TCustomFont*>(cellFont_));
+        font_->SetColor(clWindowText);
+        SetTextFont(font_->Handle(), static_cast<COLORREF>(ColorToRGB(clWindowText)));
+    } else {
+        SetTextFont(nullptr, CLR_INVALID);
+    }
+    return THintWindow::CalcHintRect(text);
+}
+
 // ---- TDBGridEhStyle -------------------------------------------------------------------------------
 
 namespace {
@@ -471,16 +493,29 @@ void TDBGridEhScrollBar::SetExtScrollBar(TWinControl* value) {
 }
 
 void TDBGridEhScrollBar::ScrollBarWndProc(TMessage& message) {
-    // A grid that reflects the forwarded message back to the bar would forward it again: once only.
+    // The bar stands in for the grid's own: its notification scrolls the grid, which then puts the
+    // bar's thumb where the data are (never re-entered while the grid scrolls).
     if (grid_ && !forwarding_ && (message.Msg == CN_HSCROLL || message.Msg == CN_VSCROLL)) {
         forwarding_ = true;
         try {
-            grid_->Perform(kind_ == sbHorizontalEh ? WM_HSCROLL : WM_VSCROLL, message.WParam, message.LParam);
+            const int code = LOWORD(message.WParam);
+            int pos = static_cast<short>(HIWORD(message.WParam));
+            if (code == SB_THUMBTRACK || code == SB_THUMBPOSITION) {
+                SCROLLINFO info{};
+                info.cbSize = sizeof info;
+                info.fMask = SIF_TRACKPOS;
+                if (extScrollBar_ && extScrollBar_->HandleAllocated() &&
+                    ::GetScrollInfo(extScrollBar_->WindowHandle(), SB_CTL, &info))
+                    pos = info.nTrackPos;
+            }
+            grid_->ExternalScrollBarScroll(kind_, code, pos);
         } catch (...) {
             forwarding_ = false;
             throw;
         }
         forwarding_ = false;
+        message.Result = 0;
+        return;
     }
     if (savedWndProc_) savedWndProc_(message);
 }
@@ -591,7 +626,14 @@ void TCustomDBGridEh::Loaded() {
 void TCustomDBGridEh::CreateParams(TCreateParams& params) {
     TCustomGrid::CreateParams(params);
     params.Style |= WS_CLIPCHILDREN;
+    // A Flat grid draws a thin border of its own instead of the client edge.
+    if (NonClientBorder() > 0) {
+        params.Style &= ~static_cast<DWORD>(WS_BORDER);
+        params.ExStyle &= ~static_cast<DWORD>(WS_EX_CLIENTEDGE);
+    }
 }
+
+int TCustomDBGridEh::NonClientBorder() const { return Flat() && BorderStyle() == bsSingle ? 1 : 0; }
 
 void TCustomDBGridEh::CreateWnd() {
     vertInfoApplied_ = false;  // a new window has no scroll bar settings yet
@@ -606,6 +648,8 @@ void TCustomDBGridEh::CreateWnd() {
     }
     EndLayout();
     UpdateVertScrollBar();
+    savedImeMode_ = imeMode_;
+    savedImeName_ = imeName_;
 }
 
 void TCustomDBGridEh::Notification(TComponent* component, TOperation operation) {
@@ -1126,7 +1170,39 @@ void TCustomDBGridEh::CheckTitleButton(int index, bool& enabled) {
 }
 
 void TCustomDBGridEh::ColEnter() {
+    ApplyColumnIme();
     if (OnColEnter) OnColEnter(this);
+}
+
+void TCustomDBGridEh::ApplyColumnIme() {
+    const int dataCol = SelectedIndex();
+    if (dataCol >= 0 && dataCol < Columns()->Count()) {
+        TColumnEh* column = Columns()->ColumnAt(dataCol);
+        ApplyIme(column->ImeMode(), column->ImeName());
+    } else {
+        ApplyIme(savedImeMode_, savedImeName_);
+    }
+}
+
+void TCustomDBGridEh::ApplyIme(TImeMode mode, const TImeName& name) {
+    appliedImeMode_ = mode;
+    appliedImeName_ = name;
+    imeMode_ = mode;
+    imeName_ = name;
+    if (mode == imDontCare) return;
+    auto apply = [mode](HWND window) {
+        if (mode == imDisable) {
+            ImmAssociateContextEx(window, nullptr, 0);
+            return;
+        }
+        ImmAssociateContextEx(window, nullptr, IACE_DEFAULT);
+        if (HIMC context = ImmGetContext(window)) {
+            ImmSetOpenStatus(context, mode == imClose || mode == imSAlpha || mode == imAlpha ? FALSE : TRUE);
+            ImmReleaseContext(window, context);
+        }
+    };
+    if (HandleAllocated()) apply(WindowHandle());
+    if (InplaceEditor() && InplaceEditor()->HandleAllocated()) apply(InplaceEditor()->WindowHandle());
 }
 
 void TCustomDBGridEh::ColExit() {

@@ -5,6 +5,7 @@
 //
 // Classes in this file:
 //   TGridImagesEh            a small masked image list over the system's (indicator, sort markers)
+//   TToolTipsWindow          the tip over a cell whose text does not fit, in the cell's font
 //   TDBGridEhStyle           selection colours for every grid; listens for system colour changes
 //   TDBGridEhScrollBar,      a grid's scroll-bar settings, able to hand scrolling to an external
 //   TVertDBGridEhScrollBar   scroll bar control
@@ -16,11 +17,11 @@
 //                            hooks (IDBGridEhHost)
 //   TDBGridEh                the grid placed on forms (properties registered for descriptions)
 //
-// Not yet (slots that do nothing or little): the filter row's list-based filters (lookup lists, tree
-// data sets), tool tips over footers and the application's hints, the themed and buffered paint
-// paths, the Flat grid's own border, right-to-left painting, font scaling, the tree interface of data
-// sets (no data set has one), the cell editor's IME handling and its own rectangle for single-line
-// text (margins instead: a single-line edit keeps its rectangle).
+// Not yet (slots that do nothing or little): tree data sets (no data set has one), the themed look
+// (no visual styles, so the buffered paint path is only reached by a descendant that asks for it),
+// right-to-left painting, font scaling, keyboard layouts chosen by IME name (the name is kept and
+// handed on, not looked up), the cell editor's own rectangle for single-line text (margins instead:
+// a single-line edit keeps its rectangle).
 #pragma once
 
 #include "Controls.h"
@@ -98,6 +99,23 @@ bool TextNeedsHint(TCanvas* canvas, const TRect& cell, int dx, int dy, const Str
 int MeasureTextWidth(TCanvas* canvas, const String& text);
 // Removes one queued `msg` of `window`; a WM_QUIT removed is posted again.
 void DropQueuedMessage(HWND window, UINT msg);
+
+// ---- Tool tips ------------------------------------------------------------------------------------
+
+// The grid's tip window: the text of a cell that does not fit, in the cell's own font with the
+// window text colour.
+class TToolTipsWindow : public THintWindow {
+public:
+    TToolTipsWindow();
+    ~TToolTipsWindow() override;
+    // The font of the cell the next tip is for (nullptr: the system's tip font).
+    void SetCellFont(const TCustomFont* font);
+    TRect CalcHintRect(const String& text) override;
+
+private:
+    std::unique_ptr<TFont> font_;
+    const TCustomFont* cellFont_ = nullptr;
+};
 
 // ---- Style ----------------------------------------------------------------------------------------
 
@@ -563,6 +581,17 @@ public:
     void SetTitleLines(int value);
     int VTitleMargin() const { return vTitleMargin_; }
     void SetVTitleMargin(int value);
+    // The IME the grid asks for while it has the focus; a column entered brings its own (which
+    // follows these until set). Saved when the window is made.
+    TImeMode ImeMode() const { return imeMode_; }
+    void SetImeMode(TImeMode value) { imeMode_ = value; }
+    TImeName ImeName() const { return imeName_; }
+    void SetImeName(const TImeName& value) { imeName_ = value; }
+    // The IME mode and name applied now (the entered column's).
+    TImeMode AppliedImeMode() const { return appliedImeMode_; }
+    const TImeName& AppliedImeName() const { return appliedImeName_; }
+    // The one-pixel border a Flat grid paints itself: 1 with Ctl3D and a single border, else 0.
+    int NonClientBorder() const;
     TDBGridEhStyle* Style() const { return style_; }
     // Another style, or nullptr for the default one; the grid relayouts.
     void SetStyle(TDBGridEhStyle* value);
@@ -686,6 +715,9 @@ public:
 
     // ---- Operations that answer the data link and the columns (slots, in their order) ----
     virtual bool AcquireFocus();
+    // In row select, whether the rows are painted with the focused look (the grid or its editor
+    // has the focus).
+    virtual bool IsRowSelectFocused();
     virtual bool IsAlwaysShowEditor();
     virtual bool IsCellDrawn3D(const TCellTypeEh& type, TGridDrawState state, int aCol);
     virtual bool IsCellSelected(int aCol, int dataRow);
@@ -699,13 +731,23 @@ public:
     virtual bool GetDataCellSelectionParams(int aCol, int dataRow, TGridDrawState state, TColor& background,
                                             TColor& fontColor);
     virtual bool SelectionIsActive();
+    // Whether WM_PAINT paints through a memory bitmap copied to the window at once (with a themed
+    // look only, which this grid never has).
+    virtual bool UseBufferedPaint();
     void UpdateDataView() override;
+    // After a size change: a new layout with AutoFitColWidths, else the row count, the vertical
+    // bar and the filter editor follow.
+    virtual void UpdateColumnWidthsLayout();
+    // The one-pixel sunken border a Flat grid with a single border draws itself (WM_NCPAINT).
+    virtual void PaintFlatBorder();
     virtual void DrawTitleFooterFilterCell(int aCol, int aRow, const TRect& rect, TGridDrawState state,
                                            const TCellTypeEh& type);
     void LinkActiveChanged(bool active) override;
     void ScrollData(int distance) override;
     virtual void InvalidateSelection();
     virtual void UpdateTabStopsAndColWidths();
+    // Shows the cell editor over the current cell (when the cell can be edited now).
+    virtual void ShowCellEditor();
     virtual void SyncActiveRecord();
     virtual void UpdateHorzScrollBar();
     virtual void UpdateRowCount();
@@ -732,6 +774,10 @@ public:
     // The grid row where a record drag started and the accepted target row (-1 without a drag).
     int RecordDragStartRow() const { return mouseState_ == 7 ? dragStartRow_ : -1; }
     int RecordDragTargetRow() const { return mouseState_ == 7 ? dragTargetRow_ : -1; }
+
+    // A notification of an external scroll bar (ExtScrollBar of HorzScrollBar or VertScrollBar):
+    // scrolls as the grid's own bar would; `pos` is the bar's thumb position.
+    void ExternalScrollBarScroll(TScrollBarKindEh kind, int code, int pos);
 
     // Whether the find dialog opens modally: when the grid's form runs modally.
     virtual bool GetFindDialogFlag();
@@ -804,6 +850,8 @@ protected:
     void WMPaintGrid(TMessage& m);
     void WMNCCalcSize(TMessage& m);
     void WMNCPaint(TMessage& m);
+    void WMCommand(TMessage& m);
+    void CMHintShowPause(TMessage& m);
     void WMGetDlgCode(TMessage& m);
     void WMCancelMode(TMessage& m);
     void CMSysColorChange(TMessage& m);
@@ -827,6 +875,12 @@ private:
 
     // ---- The core's hooks that only the core calls ----
     TComponent* GridComponent() override { return this; }
+    TImeMode GridImeMode() const override { return savedImeMode_; }
+    TImeName GridImeName() const override { return savedImeName_; }
+    // Asks the window's input context for `mode` (imDontCare leaves it as it is).
+    void ApplyIme(TImeMode mode, const TImeName& name);
+    // The column entered (or the grid itself without columns) brings its IME.
+    void ApplyColumnIme();
     TColor GridColor() const override { return Color(); }
     TCustomFont* GridFont() const override { return Font(); }
     TColor GridFixedColor() const override { return FixedColor(); }
@@ -938,7 +992,15 @@ private:
     void DataRowsExtent(int& top, int& bottom, int& left, int& right);
     void ForwardEditButtonClick(int x, int y);
     void MoveToScalePosition(int pos);
-    // Tool tips over cells whose text does not fit.
+    // Tool tips over cells whose text does not fit. A tip cell: a title, data or footer cell whose
+    // tool tips are on, with the text and font a tip shows (OwnHint: a title with its own Hint).
+    struct TTipCellEh {
+        TGridCoord Cell{-1, -1};
+        String Text;
+        const TCustomFont* Font = nullptr;
+        bool OwnHint = false;
+    };
+    bool TipCellAt(int x, int y, TTipCellEh& tip);
     void UpdateCellHint(int x, int y);
     void HideCellHint();
     bool IsColumnSelectSpot(int x, int y);
@@ -1021,7 +1083,7 @@ private:
     bool selectionDragArmed_ = false;    // a press on the selection waits for the mouse to move
     bool widthOptimised_ = false;
     int trackedPosition_ = -1;
-    std::unique_ptr<THintWindow> cellHint_;
+    std::unique_ptr<TToolTipsWindow> cellHint_;
     TGridCoord hintCell_{-1, -1};
     TPoint lastMousePoint_;
     TPoint dblClickPoint_;
@@ -1056,6 +1118,12 @@ private:
     bool lastOwnShows_ = false;
     bool applyClosedScrollBar_ = false;  // the deferred update for a closed data set is running
     TVertScrollInfoEh lastVertInfo_;
+    TImeMode imeMode_ = imDontCare;
+    TImeName imeName_;
+    TImeMode savedImeMode_ = imDontCare;  // the grid's own, saved when the window is made
+    TImeName savedImeName_;
+    TImeMode appliedImeMode_ = imDontCare;
+    TImeName appliedImeName_;
     TScrollBarVisibleModeEh lastVisibleMode_ = sbAutoShowEh;
 };
 

@@ -1266,11 +1266,31 @@ TColumnEhValueType TColumnEh::GetColumnType() const {
     return ctCommon;
 }
 
+namespace {
+
+// A field's text, or its stored value as it is when the field cannot format it (a number column of
+// the database may hold text).
+String FieldTextOrStored(const TField* field, bool display) {
+    try {
+        return display ? field->DisplayText() : field->Text();
+    } catch (const EConvertError&) {
+    } catch (const EVariantError&) {
+    }
+    try {
+        return field->AsString();
+    } catch (const EConvertError&) {
+    } catch (const EVariantError&) {
+    }
+    return String();
+}
+
+}  // namespace
+
 String TColumnEh::DisplayText() const {
     TField* field = Field();
     if (!field || GetColumnType() == ctKeyImageList) return String();
     if (HasKeyList()) {
-        const int i = keyList_->IndexOf(field->Text());
+        const int i = keyList_->IndexOf(FieldTextOrStored(field, false));
         const int picks = pickList_ ? pickList_->Count() : 0;
         if (i >= 0 && i < picks) return pickList_->Get(i);
         if (notInKeyListIndex_ >= 0 && notInKeyListIndex_ < picks) return pickList_->Get(notInKeyListIndex_);
@@ -1290,16 +1310,16 @@ String TColumnEh::DisplayText() const {
             showSpec = true;
         if (showSpec) return specRow_->ReadCellText(0);
     }
-    if (displayFormat_.empty()) return field->DisplayText();
+    if (displayFormat_.empty()) return FieldTextOrStored(field, true);
     if (field->IsNull()) return String();
     if (field->InheritsFrom(TNumericField::StaticClass())) {
-        // A value that cannot be read as a number shows as Null.
+        // A value that cannot be read as a number shows as it is stored.
         try {
             return FormatFloat(displayFormat_, field->AsFloat());
         } catch (const EConvertError&) {
-            return String();
+            return FieldTextOrStored(field, true);
         } catch (const EVariantError&) {
-            return String();
+            return FieldTextOrStored(field, true);
         }
     }
     if (field->InheritsFrom(TDateTimeField::StaticClass())) return FormatDateTime(displayFormat_, field->AsDateTime());
@@ -1311,9 +1331,9 @@ int TColumnEh::GetImageIndex() const {
     if (!field) return -1;
     int result;
     if (HasKeyList())
-        result = keyList_->IndexOf(field->Text());
+        result = keyList_->IndexOf(FieldTextOrStored(field, false));
     else if (HasPickList())
-        result = pickList_->IndexOf(field->Text());
+        result = pickList_->IndexOf(FieldTextOrStored(field, false));
     else if (IsIntegerType(field->DataType())) {
         if (field->IsNull()) return -1;
         try {
@@ -1330,9 +1350,15 @@ TCheckBoxState TColumnEh::CheckboxState() const {
     TField* field = Field();
     if (!field) return cbUnchecked;
     if (field->IsNull()) return cbGrayed;
-    if (field->DataType() == ftBoolean) return field->AsBoolean() ? cbChecked : cbUnchecked;
+    if (field->DataType() == ftBoolean) {
+        try {
+            return field->AsBoolean() ? cbChecked : cbUnchecked;
+        } catch (const EConvertError&) {  // stored text that says neither
+            return cbGrayed;
+        }
+    }
     if (!keyList_ || keyList_->Count() == 0) return cbGrayed;
-    const String text = field->Text();
+    const String text = FieldTextOrStored(field, false);
     if (KeyLineMatches(keyList_->Get(0), text)) return cbChecked;
     if (keyList_ && keyList_->Count() > 1 && KeyLineMatches(keyList_->Get(1), text)) return cbUnchecked;
     return cbGrayed;
@@ -1448,10 +1474,10 @@ void TColumnEh::NextValue(double step) {
         return;
     case ctKeyPickList:
     case ctKeyImageList:
-        StepListValue(KeyList(), field->Text(), forward, true);
+        StepListValue(KeyList(), FieldTextOrStored(field, false), forward, true);
         return;
     case ctPickList:
-        StepListValue(PickList(), field->Text(), forward, false);
+        StepListValue(PickList(), FieldTextOrStored(field, false), forward, false);
         return;
     case ctLookupField: {
         TDataSet* list = LookupListDataSet();

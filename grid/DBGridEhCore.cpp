@@ -597,18 +597,21 @@ bool TDBGridEhCore::TryBeginLayout() {
 
 void TDBGridEhCore::RelayoutColumns() {
     if (layoutLock_ != 0 || updateLock_ != 0) return;
-    // What the layout does to the columns comes back here while the locks are held.
+    // What the layout does to the columns comes back here while the locks are held. A deferred
+    // layout asked for inside may already have let go of them: the counts never go below zero.
     ++layoutLock_;
     ++updateLock_;
+    auto release = [this] {
+        if (layoutLock_ > 0) --layoutLock_;
+        if (updateLock_ > 0) --updateLock_;
+    };
     try {
         host_.InternalLayout();
     } catch (...) {
-        --layoutLock_;
-        --updateLock_;
+        release();
         throw;
     }
-    --layoutLock_;
-    --updateLock_;
+    release();
 }
 
 void TDBGridEhCore::ColumnsChanged() {

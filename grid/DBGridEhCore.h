@@ -222,6 +222,9 @@ public:
     virtual TColor GridColor() const = 0;
     virtual TCustomFont* GridFont() const = 0;
     virtual TColor GridFixedColor() const = 0;
+    // The grid's own IME mode and name (the columns follow them until set).
+    virtual TImeMode GridImeMode() const { return imDontCare; }
+    virtual TImeName GridImeName() const { return TImeName(); }
 
     // Geometry: columns of indicators (0 or 1) and rows above the data (title and filter rows) as
     // the last layout made them, the grid's column count and widths (-1: unknown).
@@ -361,8 +364,8 @@ public:
     bool IsGridDesigning() const;
     // What the columns follow while they have no value of their own (this grid has none of these).
     TBiDiMode GridBiDiMode() const { return bdLeftToRight; }
-    TImeMode GridImeMode() const { return imDontCare; }
-    TImeName GridImeName() const { return TImeName(); }
+    TImeMode GridImeMode() const { return host_.GridImeMode(); }
+    TImeName GridImeName() const { return host_.GridImeName(); }
 
     // Layout locks.
     void BeginLayout();

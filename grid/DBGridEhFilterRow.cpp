@@ -129,21 +129,25 @@ void TCustomDBGridEh::ApplyFilterEditorText(int dataCol) {
 
 void TCustomDBGridEh::FillFilterEditorList(int dataCol) {
     filterEdit_->Items()->Clear();
-    // The list is filled when it first opens: the column's values, then the fixed items.
+    TDBGridColumnsEh* columns = Columns();
+    const TSTColumnFilterEh* filter =
+        dataCol >= 0 && dataCol < columns->Count() ? columns->ColumnAt(dataCol)->STFilter() : nullptr;
+    if (!filter || !filter->ShowsDropDownButton()) {
+        // Without a list the editor is a plain text box, as the painted cell shows it.
+        filterEdit_->OnGetItemsList = nullptr;
+        filterEdit_->EditButton()->SetVisible(false);
+        filterEdit_->SetKeyAndDisplayText(Null(), FilterCellText(dataCol));
+        return;
+    }
+    // The list is filled when it first opens: the list's values, then the fixed items.
     filterEdit_->OnGetItemsList = Event<&TCustomDBGridEh::FilterEditDropDown>(this);
     filterEdit_->OnClosingUp = Event<&TCustomDBGridEh::FilterEditListChoice>(this);
     filterEdit_->OnCloseUp = Event<&TCustomDBGridEh::FilterEditCloseUp>(this);
     filterEdit_->EditButton()->SetVisible(true);
     filterEdit_->DropDownBox()->SetSizable(true);
-    TDBGridColumnsEh* columns = Columns();
-    Variant key = Null();
-    int width = 0, rows = 0;
-    if (dataCol >= 0 && dataCol < columns->Count()) {
-        const TSTColumnFilterEh* filter = columns->ColumnAt(dataCol)->STFilter();
-        if (filter->KeyBased()) key = filter->KeyValues();
-        width = filter->DropDownListWidth;
-        rows = filter->DropDownListRows;
-    }
+    const Variant key = filter->KeyBased() ? filter->KeyValues() : Null();
+    const int width = filter->DropDownListWidth;
+    const int rows = filter->DropDownListRows;
     filterEdit_->SetKeyAndDisplayText(key, FilterCellText(dataCol));
     // The list opens at the size it was last left in (100 pixels and 17 rows at first).
     filterEdit_->DropDownBox()->SetWidth(width > 0 ? width : 100);
@@ -315,7 +319,7 @@ void TCustomDBGridEh::StopFilterEditing() {
     auto finish = [this] {
         filterEditing_ = false;
         if (Options().Contains(dgAlwaysShowEditor))
-            ShowEditor();
+            ShowCellEditor();
         else
             HideEditor();
     };
@@ -396,12 +400,16 @@ void TCustomDBGridEh::InplaceEditKeyDown(TObject* Sender, WORD& Key, TShiftState
     const int length = filterEdit_->TextLength();
     const int selStart = filterEdit_->CaretStart();
     const int selEnd = filterEdit_->CaretEnd();
+    // A filter without a list has nothing to open.
+    if (!filterEdit_->EditButton()->Visible() &&
+        (Key == VK_F4 || ((Key == VK_DOWN || Key == VK_UP) && Shift.Contains(ssAlt)))) {
+        Key = 0;
+        return;
+    }
     switch (Key) {
     case VK_TAB:
-        if (Options().Contains(dgTabs)) {
-            MoveToFilterCell(Shift.Contains(ssShift) ? -1 : 1, false);
-            Key = 0;
-        }
+        // The key goes on to the editor, which is over the next cell by then.
+        if (Options().Contains(dgTabs)) MoveToFilterCell(Shift.Contains(ssShift) ? -1 : 1, false);
         break;
     case VK_END:
         if (ctrl || (selStart == length && selEnd == length)) {

@@ -542,6 +542,7 @@ void TDBGridInplaceEdit::DropDown() {
         double value = 0;
         if (!Text().empty() && !TryStrToFloat(Trim(Text()), value)) value = 0;
         calculator_->SetFlat(grid->Flat());
+        calculator_->AutoSizeToClient();  // all its keys, whatever the cell's width
         calculator_->SetValue(Variant(value));
         HideCaret(Handle());
         SetSelLength(0);

@@ -89,7 +89,20 @@ void TCustomDBGridEh::Dispatch(TMessage& m) {
         return;
     case CM_CANCELMODE:
         TCustomGrid::Dispatch(m);
-        return WMCancelMode(m);
+        WMCancelMode(m);
+        if (filterEdit_ && reinterpret_cast<TControl*>(m.LParam) != filterEdit_)
+            filterEdit_->Perform(CM_CANCELMODE, m.WParam, m.LParam);
+        return;
+    case WM_IME_STARTCOMPOSITION:
+        // The editor is there before the input method commits: every character of a commit lands
+        // in the cell, not only the first.
+        TCustomGrid::Dispatch(m);
+        return ShowCellEditor();
+    case WM_COMMAND: return WMCommand(m);
+    case WM_NCCALCSIZE: return WMNCCalcSize(m);
+    case WM_NCPAINT: return WMNCPaint(m);
+    case WM_PAINT: return WMPaintGrid(m);
+    case CM_HINTSHOWPAUSE: return CMHintShowPause(m);
     case CM_SYSCOLORCHANGE: return CMSysColorChange(m);
     case kDeferredLayoutMessage: return WMDeferredLayout(m);
     case WM_TIMER: return WMTimer(m);
@@ -102,7 +115,11 @@ void TCustomDBGridEh::Dispatch(TMessage& m) {
 }
 
 void TCustomDBGridEh::WMSetFocus(TMessage& m) {
+    const auto previous = reinterpret_cast<HWND>(m.WParam);
+    const bool fromEditor =
+        InplaceEditor() && InplaceEditor()->HandleAllocated() && previous == InplaceEditor()->WindowHandle();
     TCustomGrid::Dispatch(m);
+    if (!fromEditor) ApplyColumnIme();
     if (filterEditing_ && !hidingFilterEditor_ && filterEdit_ && filterEdit_->Visible() && filterEdit_->CanFocus() &&
         !filterEdit_->HasFocus())
         filterEdit_->SetFocus();
@@ -166,6 +183,84 @@ void TCustomDBGridEh::WMCancelMode(TMessage& m) {
         rightCaptured_ = false;
         if (MouseCapture()) SetMouseCapture(false);
     }
+}
+
+void TCustomDBGridEh::WMCommand(TMessage& m) {
+    TCustomGrid::Dispatch(m);  // the child's own notification comes back to it reflected
+    if (HIWORD(m.WParam) != EN_CHANGE || !filterEdit_ || !filterEdit_->HandleAllocated() ||
+        reinterpret_cast<HWND>(m.LParam) != filterEdit_->WindowHandle())
+        return;
+    // The text typed into the filter editor is the column's expression while it is typed; it is
+    // applied later (Enter). A text that does not read (yet) leaves the expression as it was: Enter
+    // reports it.
+    TDBGridColumnsEh* columns = Columns();
+    if (filterCol_ < 0 || filterCol_ >= columns->Count() || !filterEdit_->Visible()) return;
+    TColumnEh* column = columns->ColumnAt(filterCol_);
+    if (column->FieldName().empty() || column->STFilter()->ExpressionText() == filterEdit_->Text()) return;
+    try {
+        column->STFilter()->SetExpressionText(filterEdit_->Text());
+    } catch (const Exception&) {
+    }
+}
+
+void TCustomDBGridEh::WMNCCalcSize(TMessage& m) {
+    TCustomGrid::Dispatch(m);
+    const int border = NonClientBorder();
+    if (border == 0 || m.LParam == 0) return;
+    auto* r = reinterpret_cast<RECT*>(m.LParam);  // the first rectangle in both forms of the message
+    InflateRect(r, -border, -border);
+}
+
+void TCustomDBGridEh::WMNCPaint(TMessage& m) {
+    TCustomGrid::Dispatch(m);
+    PaintFlatBorder();
+}
+
+void TCustomDBGridEh::PaintFlatBorder() {
+    if (NonClientBorder() == 0 || !HandleAllocated()) return;
+    HWND window = WindowHandle();
+    HDC dc = GetWindowDC(window);
+    if (!dc) return;
+    RECT r;
+    GetWindowRect(window, &r);
+    OffsetRect(&r, -r.left, -r.top);
+    DrawEdge(dc, &r, BDR_SUNKENOUTER, BF_RECT);
+    ReleaseDC(window, dc);
+}
+
+bool TCustomDBGridEh::UseBufferedPaint() { return false; }
+
+void TCustomDBGridEh::WMPaintGrid(TMessage& m) {
+    if (m.WParam != 0 || !UseBufferedPaint() || !HandleAllocated()) {
+        TCustomGrid::Dispatch(m);
+        return;
+    }
+    // Painted into a bitmap the size of the client area, then copied at once.
+    HWND window = WindowHandle();
+    PAINTSTRUCT paint;
+    HDC dc = BeginPaint(window, &paint);
+    RECT client;
+    GetClientRect(window, &client);
+    HDC memory = CreateCompatibleDC(dc);
+    HBITMAP bitmap = CreateCompatibleBitmap(dc, std::max<LONG>(client.right, 1), std::max<LONG>(client.bottom, 1));
+    HGDIOBJ old = SelectObject(memory, bitmap);
+    IntersectClipRect(memory, paint.rcPaint.left, paint.rcPaint.top, paint.rcPaint.right, paint.rcPaint.bottom);
+    auto finish = [&] {
+        SelectObject(memory, old);
+        DeleteObject(bitmap);
+        DeleteDC(memory);
+        EndPaint(window, &paint);
+    };
+    try {
+        Perform(WM_ERASEBKGND, reinterpret_cast<WPARAM>(memory), 0);
+        PaintHandler(memory);
+        BitBlt(dc, paint.rcPaint.left, paint.rcPaint.top, paint.rcPaint.right - paint.rcPaint.left,
+               paint.rcPaint.bottom - paint.rcPaint.top, memory, paint.rcPaint.left, paint.rcPaint.top, SRCCOPY);
+    } catch (...) {
+        finish();
+        throw;
+    }
+    finish();
 }
 
 void TCustomDBGridEh::CMSysColorChange(TMessage& m) {
@@ -324,6 +419,20 @@ void TCustomDBGridEh::ModifyScrollBar(int bar, int scrollCode, int pos) {
     }
 }
 
+void TCustomDBGridEh::ExternalScrollBarScroll(TScrollBarKindEh kind, int code, int pos) {
+    if (kind == sbVerticalEh) {
+        ModifyScrollBar(SB_VERT, code, pos);
+        return;
+    }
+    // The horizontal bar runs 0..127 over the columns that can be first.
+    if (code == SB_THUMBTRACK || code == SB_THUMBPOSITION) {
+        const int fixed = FixedCols();
+        const int maxLeft = MaxLeftCol();
+        pos = maxLeft > fixed ? fixed + MulDivEh(std::clamp(pos, 0, 127), maxLeft - fixed, 127) : fixed;
+    }
+    ModifyScrollBar(SB_HORZ, code, pos);
+}
+
 // A position of the five-step scale of a data set without record numbers.
 void TCustomDBGridEh::MoveToScalePosition(int pos) {
     TGridDataLinkEh* link = DataLink();
@@ -406,6 +515,8 @@ void TCustomDBGridEh::ClearGridSelection() {
 void TCustomDBGridEh::SelectAllRows() { Selection()->SelectAllCells(); }
 
 void TCustomDBGridEh::RefreshEditor() { InvalidateEditor(); }
+
+void TCustomDBGridEh::ShowCellEditor() { ShowEditor(); }
 
 void TCustomDBGridEh::ShowEditorIfAlwaysShown() {
     if (HandleAllocated() && IsAlwaysShowEditor()) ShowEditor();
@@ -1199,9 +1310,14 @@ void TCustomDBGridEh::MouseDown(TMouseButton button, TShiftState shift, int x, i
                 if (guard.Destroyed()) return;
                 const TColumnEhValueType kind = column->GetColumnType();
                 if (kind == ctCheckboxes || kind == ctKeyImageList) {
-                    checkClickCol_ = cell.X;
-                    checkClickRow_ = cell.Y;
-                    if (doubleClick && column->DblClickNextVal()) ToggleCheckCell(column, shift.Contains(ssShift));
+                    // A single click steps the value on its release; the second press of a double
+                    // click steps it only with DblClickNextVal, and its release never does.
+                    if (!doubleClick) {
+                        checkClickCol_ = cell.X;
+                        checkClickRow_ = cell.Y;
+                    } else if (column->DblClickNextVal()) {
+                        ToggleCheckCell(column, shift.Contains(ssShift));
+                    }
                 }
             }
         }
@@ -1492,8 +1608,7 @@ void TCustomDBGridEh::MouseUp(TMouseButton button, TShiftState shift, int x, int
         CellClick(column);
         if (guard.Destroyed()) return;
         // A click released on the check-box cell it began on steps its value.
-        if (cell.X == checkCol && cell.Y == checkRow && !column->DblClickNextVal() && !shift.Contains(ssDouble) &&
-            DataLink()->Active())
+        if (cell.X == checkCol && cell.Y == checkRow && !column->DblClickNextVal() && DataLink()->Active())
             ToggleCheckCell(column, shift.Contains(ssShift));
     }
 }
@@ -1612,53 +1727,104 @@ void TCustomDBGridEh::CMHintShow(TMessage& m) {
         info->CursorRect = TRect{0, titleBottom, ClientWidth(), ClientHeight()};
 }
 
-// Over a title or data cell whose tool tips are on and whose text does not fit, the whole text shows
-// in a tip laid exactly over the cell's text.
-void TCustomDBGridEh::UpdateCellHint(int x, int y) {
-    const TGridCoord cell = MouseCoord(x, y);
+bool TCustomDBGridEh::TipCellAt(int x, int y, TTipCellEh& tip) {
+    tip = TTipCellEh{};
+    tip.Cell = MouseCoord(x, y);
     TCellTypeEh type;
+    if (!HandleAllocated() || tip.Cell.X < 0 || tip.Cell.Y < 0 || !TryGetCellType(tip.Cell.X, tip.Cell.Y, type) ||
+        type.CellKind != ckDataColEh || type.DataCol < 0 || type.DataCol >= Columns()->Count())
+        return false;
+    TColumnEh* column = Columns()->ColumnAt(type.DataCol);
     TGridDataLinkEh* link = DataLink();
-    String text;
-    const TCustomFont* font = nullptr;
-    bool wanted = false;
-    if (HandleAllocated() && cell.X >= 0 && cell.Y >= 0 && TryGetCellType(cell.X, cell.Y, type) &&
-        type.CellKind == ckDataColEh && type.DataCol >= 0 && type.DataCol < Columns()->Count() &&
-        GetKeyState(VK_CONTROL) >= 0 && !MouseCapture()) {
-        TColumnEh* column = Columns()->ColumnAt(type.DataCol);
-        if (type.RowKind == rkTitleEh && column->Title()->ToolTips() && IsTitleLeafPoint(cell.X, y)) {
-            THeadTreeNode* leaf = LeafOf(type.DataCol);
-            text = leaf ? leaf->Text : column->Title()->Caption();
-            font = column->Title()->Font();
-            wanted = true;
-        } else if (type.RowKind == rkDataEh && column->ToolTips() && link->Active() &&
-                   type.DataRow < link->RecordCount()) {
-            const TColumnEhValueType kind = column->GetColumnType();
-            if (kind != ctCheckboxes && kind != ctKeyImageList) {
-                const int saved = link->ActiveRecord();
-                link->SetActiveRecord(type.DataRow);
-                text = column->DisplayText();
-                link->SetActiveRecord(saved);
-                font = column->Font();
-                wanted = true;
+    switch (type.RowKind) {
+    case rkTitleEh:
+        if (!column->Title()->ToolTips() || !IsTitleLeafPoint(tip.Cell.X, y)) return false;
+        if (THeadTreeNode* leaf = LeafOf(type.DataCol))
+            tip.Text = leaf->Text;
+        else
+            tip.Text = column->Title()->Caption();
+        tip.Font = column->Title()->Font();
+        tip.OwnHint = !column->Title()->Hint().empty();
+        return true;
+    case rkDataEh: {
+        if (!column->ToolTips() || !link->Active() || type.DataRow >= link->RecordCount()) return false;
+        const int saved = link->ActiveRecord();
+        link->SetActiveRecord(type.DataRow);
+        struct TRestore {
+            TGridDataLinkEh* Link;
+            int Saved;
+            ~TRestore() { Link->SetActiveRecord(Saved); }
+        } restore{link, saved};
+        TStrings* picks = column->HasPickList() ? column->PickList() : nullptr;
+        const TColumnEhValueType kind = column->GetColumnType();
+        if (kind == ctKeyImageList || kind == ctCheckboxes) {
+            // What the image or the check box stands for: its entry of the pick list.
+            int index = -1;
+            if (kind == ctKeyImageList) {
+                TField* field = column->Field();
+                if (field && column->HasKeyList()) {
+                    try {
+                        index = column->KeyList()->IndexOf(field->Text());
+                    } catch (const Exception&) {
+                    }
+                }
+            } else {
+                index = static_cast<int>(column->CheckboxState());
             }
+            if (picks && index >= 0 && index < picks->Count()) tip.Text = picks->Strings(index);
+        } else {
+            tip.Text = column->DisplayText();
         }
+        tip.Font = column->Font();
+        return true;
     }
-    if (wanted && !text.empty()) {
+    case rkFooterEh: {
+        const int footerIndex = type.DataRow - 1;
+        TColumnFooterEh* footer = column->FooterForRow(footerIndex);
+        if (!footer || !footer->ToolTips()) return false;
+        tip.Text = GetFooterValueText(footerIndex, column);
+        tip.Font = footer->Font();
+        return true;
+    }
+    default: return false;
+    }
+}
+
+void TCustomDBGridEh::CMHintShowPause(TMessage& m) {
+    // lParam: the pause in milliseconds, the application's when it comes; over a cell that shows
+    // tips the tip comes at once.
+    auto* pause = reinterpret_cast<int*>(m.LParam);
+    if (!pause || !HandleAllocated()) return;
+    POINT mouse{};
+    GetCursorPos(&mouse);
+    const TPoint at = ScreenToClient(TPoint{mouse.x, mouse.y});
+    TTipCellEh tip;
+    if (TipCellAt(at.X, at.Y, tip) && !tip.OwnHint) *pause = 0;
+}
+
+// Over a title, data or footer cell whose tool tips are on and whose text does not fit, the whole
+// text shows in a tip laid exactly over the cell's text, in the cell's font.
+void TCustomDBGridEh::UpdateCellHint(int x, int y) {
+    TTipCellEh tip;
+    bool wanted = GetKeyState(VK_CONTROL) >= 0 && !MouseCapture() && TipCellAt(x, y, tip) && !tip.Text.empty();
+    if (wanted) {
+        const TGridCoord cell = tip.Cell;
         const TRect r = CellRect(cell.X, cell.Y);
         TBitmap measure;
         measure.SetSize(1, 1);
-        measure.Canvas()->Font()->Assign(const_cast<TCustomFont*>(font));
+        measure.Canvas()->Font()->Assign(const_cast<TCustomFont*>(tip.Font));
         int needWidth = 0, needHeight = 0;
-        wanted = TextNeedsHint(measure.Canvas(), r, 2, 2, text, false, DT_SINGLELINE, needWidth, needHeight);
+        wanted = TextNeedsHint(measure.Canvas(), r, 2, 2, tip.Text, false, DT_SINGLELINE, needWidth, needHeight);
         if (wanted) {
-            if (cell == hintCell_ && cellHint_ && cellHint_->Showing() && cellHint_->Caption() == text) return;
-            if (!cellHint_) cellHint_ = std::make_unique<THintWindow>();
-            const TRect box = cellHint_->CalcHintRect(text);
+            if (cell == hintCell_ && cellHint_ && cellHint_->Showing() && cellHint_->Caption() == tip.Text) return;
+            if (!cellHint_) cellHint_ = std::make_unique<TToolTipsWindow>();
+            cellHint_->SetCellFont(tip.Font);
+            const TRect box = cellHint_->CalcHintRect(tip.Text);
             // The tip's text lands where the cell's text starts.
             const TPoint origin = ClientToScreen(Point(r.Left + 2 - THintWindow::kMargin - 1, r.Top));
             const TRect screen{origin.X, origin.Y, origin.X + std::max(box.Width(), r.Width()),
                                origin.Y + std::max(box.Height(), r.Height())};
-            cellHint_->ActivateHint(screen, text);
+            cellHint_->ActivateHint(screen, tip.Text);
             hintCell_ = cell;
             return;
         }

@@ -61,6 +61,7 @@ void TCustomDBGridEh::WMDeferredLayout(TMessage& m) {
 void TCustomDBGridEh::InternalLayout() {
     if (IsGridLoading() || (ComponentState() & csDestroying) || !Columns()) return;
     if (HandleAllocated()) DropQueuedMessage(WindowHandle(), kDeferredLayoutMessage);
+    sizeChangeNoted_ = false;  // the layout takes the client size as it is now
     const bool saved = layoutInProgress_;
     layoutInProgress_ = true;
     try {
@@ -529,15 +530,23 @@ void TCustomDBGridEh::ColumnMoved(int fromIndex, int toIndex) {
         TCustomGrid::ColumnMoved(fromIndex, toIndex);
         return;
     }
+    // The filter being edited stays with its column wherever the columns go.
+    TColumnEh* filtered = filterCol_ >= 0 && filterCol_ < columns->Count() ? columns->ColumnAt(filterCol_) : nullptr;
+    auto followFilter = [&] {
+        if (filtered && filtered->Collection() == columns) filterCol_ = filtered->Index();
+    };
     stFilter_->BeginUpdate();
     try {
         columns->ColumnAt(from)->SetIndex(to);
+        followFilter();
         if (OnColumnMoved) OnColumnMoved(this, from, to);
     } catch (...) {
+        followFilter();
         stFilter_->EndUpdate();
         throw;
     }
     stFilter_->EndUpdate();
+    UpdateFilterEditor(false);
 }
 
 void TCustomDBGridEh::TopLeftChanged() {
@@ -553,12 +562,18 @@ void TCustomDBGridEh::TopLeftChanged() {
 
 void TCustomDBGridEh::WMSize(TMessage&) {
     if (LayoutLock() > 0) {
-        sizeChangeNoted_ = true;
+        sizeChangeNoted_ = true;  // the layout under way sees the new size
         return;
     }
+    UpdateColumnWidthsLayout();
+}
+
+void TCustomDBGridEh::UpdateColumnWidthsLayout() {
+    sizeChangeNoted_ = false;
     if (!AutoFitColWidths() || IsGridDesigning()) {
         UpdateRowCount();
         UpdateVertScrollBar();
+        UpdateFilterEditor(false);
     } else {
         RelayoutColumns();
         InvalidateEditor();

@@ -101,6 +101,8 @@ bool HasDefaultButton(const TColumnEh* column) {
 
 bool TCustomDBGridEh::SelectionIsActive() { return GridFocused(); }
 
+bool TCustomDBGridEh::IsRowSelectFocused() { return GridFocused(); }
+
 void TCustomDBGridEh::InvalidateSelection() {
     if (SelectionType() != gstNon || Options().Contains(dgRowSelect)) InvalidateGrid();
 }
@@ -125,7 +127,7 @@ void TCustomDBGridEh::Paint() {
     TPaintPass pass;
     pass.Canvas = canvas;
     pass.Lines = GridLineColorsEh(Flat(), false, Color());
-    pass.Focused = GridFocused();
+    pass.Focused = Options().Contains(dgRowSelect) ? IsRowSelectFocused() : GridFocused();
     pass.SelectionActive = SelectionIsActive();
     pass.LinkActive = link->Active() && DataSet();
     if (pass.LinkActive) {
@@ -537,7 +539,8 @@ void TCustomDBGridEh::DrawFilterCell(TPaintPass& pass, int aCol, TRect rect, con
     canvas->Font()->Assign(Font());
     TColor background = FilterRowColor();
     TColor fontColor = clBlue;
-    GetFixedCellColors(type, background, fontColor);
+    // The selection's look replaces the row's own only where the column looks selected, as in titles.
+    if (IsColumnHeadSelected(type.DataCol)) GetFixedCellColors(type, background, fontColor);
     canvas->Font()->SetColor(fontColor);
     canvas->Brush()->SetColor(background);
     canvas->FillRect(rect);
@@ -548,14 +551,8 @@ void TCustomDBGridEh::DrawFilterCell(TPaintPass& pass, int aCol, TRect rect, con
         const int height = std::min(editButtonHeight_ > 0 ? editButtonHeight_ : inner.Height(), inner.Height());
         const TRect button{inner.Right - width, inner.Top, inner.Right, inner.Top + height};
         inner.Right = button.Left - (Flat() ? 1 : 0);
-        if (width > 0 && height > 0) {
-            TButtonBitmapKeyEh key;
-            key.Width = width;
-            key.Height = height;
-            key.Kind = bdkDropDown;
-            key.Flat = Flat();
-            DrawEditButtonFace(canvas, button, key);
-        }
+        if (width > 0 && height > 0)
+            PaintEditButtonFace(canvas->Handle(), button, background, 0, true, false, Flat(), 0, bdkDropDown);
         if (Flat()) {
             canvas->Brush()->SetColor(background);
             canvas->FillRect(TRect{inner.Right, button.Top, button.Left, button.Bottom});
@@ -783,13 +780,9 @@ void TCustomDBGridEh::DrawCellEditButtons(TCanvas* canvas, TColumnEh* column, co
             x += width + (Flat() ? 1 : 0);
             return;
         }
-        TButtonBitmapKeyEh key;
-        key.Width = width;
-        key.Height = height;
-        key.Kind = kind;
-        key.Flat = Flat();
-        key.Enabled = true;
-        DrawEditButtonFace(canvas, TRect{x, inner.Top, x + width, inner.Top + height}, key);
+        // Up-down buttons as their two halves; flat faces framed in the cell's colour.
+        PaintEditButtonFace(canvas->Handle(), TRect{x, inner.Top, x + width, inner.Top + height}, background, 0, true,
+                            false, Flat(), 0, kind);
         x += width + (Flat() ? 1 : 0);
     };
     const int defaultWidth = Flat() ? DefaultFlatButtonWidth() : editButtonWidth_;

@@ -219,7 +219,7 @@ protected:
     // Moving or sizing with the mouse keeps what the user did: the grid's own columns all become
     // stored together (after a move has rewritten the list fields), so none is lost later.
     void ColumnMoved(int fromIndex, int toIndex) override;
-    virtual bool IsRowSelectFocused();
+    bool IsRowSelectFocused() override;
     // The data row under client point y (-1: the special row, -2: none).
     int RowAtY(int y);
     // Chooses the record or special row under client point y, clamped to the data rows.

@@ -283,6 +283,8 @@ void PlaceDropDownWindowAtRect(const TRect& screenRect, TWinControl* dropDown, T
     dropDown->Perform(WM_DROPDOWN_PLACE_EH, static_cast<WPARAM>(p.SideRequest), kDropDownPlaceMark);
     dropDown->Perform(WM_DROPDOWN_PLACE_EH, static_cast<WPARAM>(p.GripRequest), kDropDownPlaceMark);
     pos = p.Pos;
+    // A list keeps whole rows and may end up lower than asked: above its edit it still sits on it.
+    if (p.SideRequest == 2) pos.Y = screenRect.Top - dropDown->Height();
 }
 
 void PlaceDropDownWindow(TControl* edit, TWinControl* dropDown, TDropDownAlign align, TPoint& pos) {
@@ -570,6 +572,10 @@ void TSizeGripEh::MouseMove(TShiftState shift, int x, int y) {
     TCustomControl::MouseMove(shift, x, y);
     TWinControl* parent = Parent();
     if (!dragging_ || !parent) return;
+    if (!shift.Contains(ssLeft)) {  // the release went elsewhere
+        dragging_ = false;
+        return;
+    }
     POINT cursor;
     GetCursorPos(&cursor);
     const int dx = cursor.x - pressPos_.X;
@@ -598,6 +604,14 @@ void TSizeGripEh::MouseMove(TShiftState shift, int x, int y) {
     const TRect after = parent->ClientRect();
     if (!(before == after) && OnParentSizeChanged) OnParentSizeChanged(this);
     UpdatePosition();
+}
+
+void TSizeGripEh::Dispatch(TMessage& message) {
+    if (message.Msg == WM_CANCELMODE || message.Msg == CM_CANCELMODE ||
+        (message.Msg == WM_CAPTURECHANGED && HandleAllocated() &&
+         reinterpret_cast<HWND>(message.LParam) != WindowHandle()))
+        dragging_ = false;
+    TCustomControl::Dispatch(message);
 }
 
 void TSizeGripEh::MouseUp(TMouseButton button, TShiftState shift, int x, int y) {
@@ -641,6 +655,7 @@ void TPopupListboxEh::CreateWnd() {
     SendMessageW(WindowHandle(), LB_SETITEMHEIGHT, 0, itemHeight_);
     ItemsChanged();
     if (grip_) grip_->UpdatePosition();
+    LayoutChanged();
 }
 
 void TPopupListboxEh::ItemsListChanged(TObject*) {
@@ -662,6 +677,7 @@ void TPopupListboxEh::ItemsChanged() {
         SendMessageW(h, WM_SETREDRAW, TRUE, 0);
     }
     InvalidateRect(h, nullptr, TRUE);
+    LayoutChanged();
 }
 
 void TPopupListboxEh::SetExternalItems(TStrings* value) {
@@ -714,6 +730,7 @@ void TPopupListboxEh::SetBounds(int left, int top, int width, int height) {
     height = ListBoxHeightForRows(rows_, BorderHeight(), itemHeight_);
     TWinControl::SetBounds(left, top, width, height);
     if (grip_) grip_->UpdatePosition();
+    LayoutChanged();
 }
 
 void TPopupListboxEh::KeyPress(wchar_t& key) {
@@ -778,8 +795,11 @@ void TPopupListboxEh::CNDrawItem(TMessage& m) {
     if (!item) return;
     if (item->itemID != static_cast<UINT>(-1)) {
         const int index = static_cast<int>(item->itemID);
-        DrawItem(index, FromWinRect(item->rcItem), (item->itemState & ODS_SELECTED) != 0, item->hDC);
-        if ((item->itemState & ODS_FOCUS) != 0) DrawFocusRect(item->hDC, &item->rcItem);
+        TRect r = FromWinRect(item->rcItem);
+        r.Right = std::max(r.Left, r.Right - reservedRight_);
+        DrawItem(index, r, (item->itemState & ODS_SELECTED) != 0, item->hDC);
+        const RECT focus = Win(r);
+        if ((item->itemState & ODS_FOCUS) != 0) DrawFocusRect(item->hDC, &focus);
     }
     m.Result = 1;
 }
@@ -820,9 +840,116 @@ void TPopupListboxEh::Dispatch(TMessage& m) {
     }
 }
 
+namespace {
+
+// The recently-used box's scroll bar: a plain vertical bar whose notifications scroll the box.
+class TMRUScrollBarEh : public TWinControl {
+    VESTREL_CLASS(TMRUScrollBarEh, TWinControl)
+public:
+    using TWinControl::TWinControl;
+
+protected:
+    void CreateParams(TCreateParams& params) override {
+        TWinControl::CreateParams(params);
+        CreateSubClass(params, L"SCROLLBAR");
+        params.Style |= SBS_VERT;
+        params.Style &= ~static_cast<DWORD>(WS_TABSTOP);
+    }
+    void Dispatch(TMessage& m) override {
+        if (m.Msg == CN_VSCROLL) {
+            if (TWinControl* list = Parent(); list && list->HandleAllocated()) {
+                WPARAM wParam = m.WParam;
+                const WORD code = LOWORD(wParam);
+                if (code == SB_THUMBTRACK || code == SB_THUMBPOSITION) {
+                    SCROLLINFO info{};
+                    info.cbSize = sizeof info;
+                    info.fMask = SIF_TRACKPOS;
+                    if (GetScrollInfo(WindowHandle(), SB_CTL, &info))
+                        wParam = MAKEWPARAM(code, static_cast<WORD>(info.nTrackPos));
+                }
+                SendMessageW(list->WindowHandle(), WM_VSCROLL, wParam, 0);
+            }
+            m.Result = 0;
+            return;
+        }
+        TWinControl::Dispatch(m);
+    }
+};
+
+}  // namespace
+
+void TMRUListboxEh::AfterConstruction() {
+    TPopupListboxEh::AfterConstruction();
+    bar_ = New<TMRUScrollBarEh>(this);
+    bar_->SetVisible(false);
+    bar_->SetParent(this);
+    LayoutChanged();
+}
+
 void TMRUListboxEh::CreateParams(TCreateParams& params) {
     TPopupListboxEh::CreateParams(params);
-    params.Style &= ~static_cast<DWORD>(WS_BORDER);
+    params.Style &= ~static_cast<DWORD>(WS_BORDER | WS_VSCROLL);
+}
+
+bool TMRUListboxEh::ScrollBarShown() const { return bar_ && bar_->Visible(); }
+
+void TMRUListboxEh::LayoutChanged() {
+    if (!bar_ || layingOut_ || !HandleAllocated()) return;
+    layingOut_ = true;
+    struct TDone {
+        bool& Flag;
+        ~TDone() { Flag = false; }
+    } done{layingOut_};
+    const TRect client = ClientRect();
+    const int rowsShown = std::max(1, client.Height() / std::max(1, ItemHeight()));
+    const bool show = Count() > rowsShown;
+    TSizeGripEh* grip = SizeGrip();
+    const bool gripRight = grip && grip->Visible() && (grip->Corner() == gcTopRight || grip->Corner() == gcBottomRight);
+    if (show) {
+        const int width = GetSystemMetrics(SM_CXVSCROLL);
+        int top = client.Top, bottom = client.Bottom;
+        if (gripRight && grip->Corner() == gcTopRight) top += grip->Height();
+        if (gripRight && grip->Corner() == gcBottomRight) bottom -= grip->Height();
+        bar_->SetBounds(client.Right - width, top, width, std::max(0, bottom - top));
+        reservedRight_ = width;
+        SCROLLINFO info{};
+        info.cbSize = sizeof info;
+        info.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
+        info.nMin = 0;
+        info.nMax = Count() - 1;
+        info.nPage = static_cast<UINT>(rowsShown);
+        info.nPos = TopIndex();
+        SetScrollInfo(bar_->Handle(), SB_CTL, &info, TRUE);
+        bar_->SetVisible(true);
+        // Beside the bar a right-hand grip is square; a left-hand one stays a triangle.
+        if (grip) grip->SetTriangleWindow(!gripRight);
+    } else {
+        bar_->SetVisible(false);
+        reservedRight_ = 0;
+        if (grip) grip->SetTriangleWindow(true);
+    }
+    InvalidateRect(WindowHandle(), nullptr, TRUE);
+}
+
+void TMRUListboxEh::SyncScrollBar() {
+    if (!ScrollBarShown() || layingOut_ || !bar_->HandleAllocated()) return;
+    if (GetScrollPos(bar_->WindowHandle(), SB_CTL) != TopIndex())
+        SetScrollPos(bar_->WindowHandle(), SB_CTL, TopIndex(), TRUE);
+}
+
+void TMRUListboxEh::Dispatch(TMessage& m) {
+    TPopupListboxEh::Dispatch(m);
+    switch (m.Msg) {
+    case WM_DROPDOWN_PLACE_EH: LayoutChanged(); break;
+    case WM_VSCROLL:
+    case WM_KEYDOWN:
+    case WM_MOUSEWHEEL:
+    case WM_MOUSEMOVE:
+    case WM_LBUTTONDOWN:
+    case LB_SETTOPINDEX:
+    case LB_SETCURSEL: SyncScrollBar(); break;
+    default: break;
+    }
 }
 
 bool TMRUListboxEh::DropDownFor(TControl* edit, TMRUListEh* list, const String& text, int width) {

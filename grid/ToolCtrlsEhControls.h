@@ -13,8 +13,7 @@
 //
 // The pop-ups are WS_POPUP windows owned by the window given as their ParentWindow (the edit's
 // form): their owner reflects WM_DRAWITEM to them.
-// Not yet: themed faces (visual styles are off), TMRUListboxEh's own scroll-bar child (it uses the
-// list box's bar).
+// Not yet: themed faces (visual styles are off).
 #pragma once
 
 #include "Buttons.h"
@@ -176,6 +175,8 @@ protected:
     void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
     void MouseMove(TShiftState shift, int x, int y) override;
     void MouseUp(TMouseButton button, TShiftState shift, int x, int y) override;
+    // A lost capture (another window took the mouse, cancel mode) ends the sizing.
+    void Dispatch(TMessage& message) override;
 
 private:
     void UpdateRegion();
@@ -240,6 +241,10 @@ protected:
     void KeyPress(wchar_t& key) override;
     void MouseMove(TShiftState shift, int x, int y) override;
     virtual void DrawItem(int index, const TRect& rect, bool selected, HDC dc);
+    // After the size, the rows or the grip's corner changed (and once the window exists).
+    virtual void LayoutChanged() {}
+    // Pixels at the right of the client area the rows leave free.
+    int reservedRight_ = 0;
 
 private:
     void ItemsListChanged(TObject* sender);
@@ -264,6 +269,12 @@ class TMRUListboxEh : public TPopupListboxEh {
     VESTREL_CLASS(TMRUListboxEh, TPopupListboxEh)
 public:
     using TPopupListboxEh::TPopupListboxEh;
+    void AfterConstruction() override;
+
+    // Its own scroll bar along the right edge of the client area (shown only when there are more
+    // entries than whole rows); a grip in a right-hand corner sits beside its end.
+    TWinControl* ScrollBar() const { return bar_; }
+    bool ScrollBarShown() const;
 
     // Fills the box with the entries of `list` that start with `text` (sorted) and shows it, at most
     // the list's Rows high and `width` wide, in `edit`'s font below `edit` (above when there is no
@@ -277,6 +288,14 @@ public:
 
 protected:
     void CreateParams(TCreateParams& params) override;
+    void Dispatch(TMessage& message) override;
+    void LayoutChanged() override;
+
+private:
+    void SyncScrollBar();
+
+    TWinControl* bar_ = nullptr;
+    bool layingOut_ = false;  // the bar's own moves while it is placed
 };
 
 // ---- Calendar -------------------------------------------------------------------------------------

@@ -29,7 +29,14 @@ THintWindow::~THintWindow() {
     if (font_) DeleteObject(font_);
 }
 
+void THintWindow::SetTextFont(HFONT font, COLORREF color) {
+    textFont_ = font;
+    textColor_ = color;
+    if (window_) InvalidateRect(window_, nullptr, TRUE);
+}
+
 HFONT THintWindow::Font() const {
+    if (textFont_) return textFont_;
     if (!font_) {
         NONCLIENTMETRICSW metrics{};
         metrics.cbSize = sizeof metrics;
@@ -39,7 +46,7 @@ HFONT THintWindow::Font() const {
     return font_ ? font_ : static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
 }
 
-TRect THintWindow::CalcHintRect(const String& text) const {
+TRect THintWindow::CalcHintRect(const String& text) {
     HDC dc = GetDC(nullptr);
     HGDIOBJ old = SelectObject(dc, Font());
     const std::wstring wide = ToWide(text);
@@ -84,7 +91,7 @@ void THintWindow::Paint(HDC dc) {
     DeleteObject(back);
     HGDIOBJ old = SelectObject(dc, Font());
     SetBkMode(dc, TRANSPARENT);
-    SetTextColor(dc, GetSysColor(COLOR_INFOTEXT));
+    SetTextColor(dc, textColor_ != CLR_INVALID ? textColor_ : GetSysColor(COLOR_INFOTEXT));
     const std::wstring wide = ToWide(text_);
     RECT r = client;
     r.left += kMargin;

@@ -13,7 +13,7 @@
 class THintWindow {
 public:
     THintWindow();
-    ~THintWindow();
+    virtual ~THintWindow();
     THintWindow(const THintWindow&) = delete;
     THintWindow& operator=(const THintWindow&) = delete;
 
@@ -26,9 +26,14 @@ public:
     const String& Caption() const { return text_; }
     const TRect& BoundsRect() const { return bounds_; }
     // The box `text` needs in the hint font: the text's extent and the margins.
-    TRect CalcHintRect(const String& text) const;
+    virtual TRect CalcHintRect(const String& text);
     // Pixels between the box's left and top edges and the text.
     static constexpr int kMargin = 2;
+
+protected:
+    // The font (not owned; nullptr: the system's tip font) and the text colour the box is measured
+    // and painted with.
+    void SetTextFont(HFONT font, COLORREF color);
 
 private:
     static LRESULT CALLBACK WindowProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam);
@@ -39,4 +44,6 @@ private:
     String text_;
     TRect bounds_;
     mutable HFONT font_ = nullptr;
+    HFONT textFont_ = nullptr;
+    COLORREF textColor_ = CLR_INVALID;
 };

@@ -127,7 +127,21 @@ void TCustomLabel::PaintTo(TCanvas& canvas) {
     format.Include(alignment_ == taRightJustify ? tfRight : alignment_ == taCenter ? tfCenter : tfLeft);
     if (wordWrap_)
         format.Include(tfWordBreak);
+    if (layout_ != tlTop) {
+        TRect measured = r;
+        DoDrawText(canvas, measured, format + TTextFormat{tfCalcRect});
+        const int free = r.Height() - measured.Height();
+        if (free > 0)
+            r.Top += layout_ == tlCenter ? free / 2 : free;
+    }
     DoDrawText(canvas, r, format);
+}
+
+void TCustomLabel::SetLayout(TTextLayout value) {
+    if (value == layout_)
+        return;
+    layout_ = value;
+    Invalidate();
 }
 
 void TCustomLabel::Paint() {
@@ -1325,7 +1339,8 @@ void RegisterStdCtrlsClasses() {
         .Bool("AutoSize", &TCustomLabel::AutoSize, &TCustomLabel::SetAutoSize)
         .Bool("ShowAccelChar", &TCustomLabel::ShowAccelChar, &TCustomLabel::SetShowAccelChar)
         .Bool("Transparent", &TCustomLabel::Transparent, &TCustomLabel::SetTransparent)
-        .Bool("WordWrap", &TCustomLabel::WordWrap, &TCustomLabel::SetWordWrap);
+        .Bool("WordWrap", &TCustomLabel::WordWrap, &TCustomLabel::SetWordWrap)
+        .Enum("Layout", &TCustomLabel::Layout, &TCustomLabel::SetLayout, {"tlTop", "tlCenter", "tlBottom"});
     RegisterProperties<TCustomEdit>()
         .Int("MaxLength", &TCustomEdit::MaxLength, &TCustomEdit::SetMaxLength)
         .Str("PasswordChar",

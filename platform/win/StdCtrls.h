@@ -53,6 +53,9 @@ public:
     void SetTransparent(bool value);
     bool WordWrap() const { return wordWrap_; }
     void SetWordWrap(bool value);
+    // Where the caption sits between the label's top and bottom.
+    TTextLayout Layout() const { return layout_; }
+    void SetLayout(TTextLayout value);
 
     void Loaded() override;
     // Draws the label into `canvas` at its origin: the paint path of WM_PAINT.
@@ -73,6 +76,7 @@ private:
     bool showAccelChar_ = true;
     bool transparent_ = false;
     bool wordWrap_ = false;
+    TTextLayout layout_ = tlTop;
 };
 
 class TLabel : public TCustomLabel {

@@ -196,7 +196,7 @@ TEST(GridColumns, DisplayTextFollowsListsFormatsAndMemoSetting) {
         {4, -1, "", "20.00", ""},       // not in the key list
         {4, 3, "other", "20.00", ""},   // ... shown through NotInKeyListIndex
         {4, 9, "", "20.00", ""},        // ... which must lie inside the pick list
-        {9, -1, "", "", ""},            // a price that is no number shows as Null
+        {9, -1, "", "abc", ""},         // a price that is no number shows as it is stored
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.id);
@@ -207,6 +207,16 @@ TEST(GridColumns, DisplayTextFollowsListsFormatsAndMemoSetting) {
         EXPECT_EQ(born->DisplayText(), row.born);
         EXPECT_EQ(status->GetColumnType(), ctKeyPickList);
     }
+    // Without a format of its own, and through a key list, the stored text shows too.
+    db.GoTo(9);
+    TColumnEh* plainPrice = db.grid->Core()->Columns()->Add();
+    plainPrice->SetFieldName("price");
+    EXPECT_EQ(plainPrice->DisplayText(), "abc");
+    auto priceKeys = Lines({"abc", "3"});
+    auto pricePicks = Lines({"letters", "three"});
+    plainPrice->SetKeyList(priceKeys.get());
+    plainPrice->SetPickList(pricePicks.get());
+    EXPECT_EQ(plainPrice->DisplayText(), "letters");
     db.GoTo(1);
     EXPECT_EQ(note->DisplayText(), db.query->FieldByName("note")->DisplayText());
     db.grid->Core()->SetDrawMemoText(true);

@@ -536,4 +536,20 @@ TEST(GridColumnsLayout, ReleasingALayoutLockLaysOutNothing) {
     EXPECT_EQ(grid->Core()->LayoutLock(), 0);
 }
 
+TEST(GridColumnsLayout, LocksLetGoInsideARelayoutStillAllowTheNextOne) {
+    GridDb db;
+    TTestGridEh* grid = db.grid;
+    // A layout that defers another one lets go of the locks it runs under.
+    grid->onLayout = [&] { grid->Core()->ReleaseLayout(); };
+    grid->Core()->RelayoutColumns();
+    EXPECT_EQ(grid->Core()->LayoutLock(), 0);
+    EXPECT_EQ(grid->Core()->UpdateLock(), 0);
+    grid->onLayout = nullptr;
+    const int layouts = grid->layouts;
+    grid->Core()->RelayoutColumns();
+    EXPECT_EQ(grid->layouts, layouts + 1);
+    EXPECT_TRUE(grid->Core()->TryBeginLayout());
+    grid->Core()->EndLayout();
+}
+
 }  // namespace

@@ -2,6 +2,7 @@
 // footer sums follow, a bad expression shows its message and keeps the previous filter, the
 // editor's keys move between filter cells (skipping columns whose filter is hidden) and back to
 // the data, and the drop-down's fixed items (empty, all, clear every filter, order) do their work.
+#include "DBGridEhSelection.h"
 #include "DBGridEhTestSupport.h"
 
 using namespace gridwin;
@@ -19,6 +20,9 @@ protected:
         amount()->Footer()->SetValueType(fvtSum);
         g.grid->SumList()->SetActive(true);
         g.grid->STFilter()->SetVisible(true);
+        // The city and amount filters list the values the grid's records hold.
+        column(2)->STFilter()->SetListSource(g.source);
+        amount()->STFilter()->SetListSource(g.source);
         g.Show();
     }
     void TearDown() override {
@@ -140,7 +144,9 @@ TEST_F(DBGridEhFilterRowTest, BadExpressionShowsItsMessageAndKeepsThePreviousFil
         if (*c.message) {
             EXPECT_EQ(messages[0], c.message);
         }
-        EXPECT_EQ(amount()->STFilter()->ExpressionText(), "> 5");
+        // The unreadable text never becomes the column's expression (what was readable while it
+        // was typed may); the records stay filtered as before.
+        EXPECT_NE(amount()->STFilter()->ExpressionText(), c.text);
         EXPECT_EQ(Rows(), 9);
         EXPECT_EQ(Sum(), sum);
     }
@@ -440,6 +446,95 @@ TEST_F(DBGridEhFilterRowTest, TheListIsChosenByKeyboardAndMouse) {
     EXPECT_EQ(amount()->STFilter()->ExpressionText(), "=Null");
     EXPECT_EQ(Rows(), 0);
     EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(DBGridEhFilterRowTest, FilterCellsArePaintedInTheRowColourWithBlueText) {
+    column(1)->STFilter()->SetExpressionText("P1*");
+    g.grid->SetFixedColor(static_cast<TColor>(RGB(200, 200, 176)));
+    const TColor rowColour = g.grid->FilterRowColor();
+    const TRect cell = g.grid->CellRect(g.grid->DataColToGridCol(1), 1);
+    auto bitmap = g.Paint();
+    // Most of the cell is the row colour (the text and the lines take the rest); nothing of the
+    // dark look of selected fixed cells.
+    EXPECT_GT(CountColour(bitmap.get(), cell, rowColour), cell.Width() * cell.Height() / 2);
+    EXPECT_EQ(CountColour(bitmap.get(), cell, static_cast<TColor>(RGB(64, 64, 64))), 0);
+    const TTextRecord* text = FindText(RecordText(g.grid), "P1*");
+    ASSERT_NE(text, nullptr);
+    EXPECT_TRUE(SameRgb(text->TextColor, clBlue));
+
+    // A column that looks selected shows the selection's colours in its filter cell too, as in
+    // its title.
+    g.grid->Selection()->Columns()->SelectColumn(column(1), false);
+    ASSERT_EQ(g.grid->SelectionType(), gstColumns);
+    bitmap = g.Paint();
+    EXPECT_LT(CountColour(bitmap.get(), cell, rowColour), cell.Width() * cell.Height() / 4);
+    text = FindText(RecordText(g.grid), "P1*");
+    ASSERT_NE(text, nullptr);
+    EXPECT_FALSE(SameRgb(text->TextColor, clBlue));
+}
+
+TEST_F(DBGridEhFilterRowTest, OnlyAFilterWithAListOffersItsButtonAndList) {
+    g.grid->StartFilterEditing(1);  // "name": no list
+    EXPECT_FALSE(editor()->EditButton()->Visible());
+    Press(VK_F4);
+    Press(VK_DOWN, false, false);
+    EXPECT_FALSE(editor()->ListVisible());
+    g.grid->StartFilterEditing(1);
+    SetModifiers(false, false);
+    SendMessageW(editWindow(), WM_SYSKEYDOWN, VK_DOWN, 1 | (1 << 29));
+    Pump();
+    EXPECT_FALSE(editor()->ListVisible());
+
+    g.grid->StartFilterEditing(2);  // "city": listed
+    EXPECT_TRUE(editor()->EditButton()->Visible());
+    Press(VK_F4);
+    EXPECT_TRUE(editor()->ListVisible());
+    editor()->CloseUp(false);
+    Pump();
+}
+
+TEST_F(DBGridEhFilterRowTest, TabGoesToTheNextFilterCellAndTypedTextIsTheExpression) {
+    g.grid->StartFilterEditing(1);
+    Type("P1*");
+    // Kept as the column's expression while typed, applied only by Enter.
+    EXPECT_EQ(column(1)->STFilter()->ExpressionText(), "P1*");
+    EXPECT_EQ(Rows(), 12);
+    PostMessageW(editWindow(), WM_KEYDOWN, VK_TAB, 1);
+    PostMessageW(editWindow(), WM_CHAR, L'\t', 1);
+    Pump();
+    EXPECT_EQ(g.grid->FilterCol(), 2);
+    EXPECT_TRUE(editor()->HasFocus());
+    EXPECT_EQ(editor()->Text().find('\t'), String::npos);
+    EXPECT_EQ(column(1)->STFilter()->ExpressionText(), "P1*");
+    Press(VK_TAB, /*shift=*/true);
+    EXPECT_EQ(g.grid->FilterCol(), 1);
+    EXPECT_EQ(editor()->Text(), "P1*");
+    Press(VK_RETURN);
+    EXPECT_EQ(Rows(), 4);
+}
+
+TEST_F(DBGridEhFilterRowTest, CancelModeClosesTheFilterList) {
+    g.grid->StartFilterEditing(2);
+    Press(VK_F4);
+    ASSERT_TRUE(editor()->ListVisible());
+    g.grid->Perform(CM_CANCELMODE, 0, 0);
+    EXPECT_FALSE(editor()->ListVisible());
+    EXPECT_TRUE(g.grid->FilterEditing());
+}
+
+TEST_F(DBGridEhFilterRowTest, AMovedColumnKeepsItsFilterEditor) {
+    g.grid->StartFilterEditing(2);
+    Type("Cairo");
+    TColumnEh* city = column(2);
+    // The city column moves to the front (as a title drag does); the editor stays with it.
+    g.grid->MoveColumn(g.grid->DataColToGridCol(2), g.grid->DataColToGridCol(0));
+    ASSERT_EQ(column(0), city);
+    EXPECT_EQ(g.grid->FilterCol(), 0);
+    const TRect cell = g.grid->CellRect(g.grid->DataColToGridCol(0), 1);
+    EXPECT_EQ(editor()->Left(), cell.Left + 1);
+    Press(VK_RETURN);
+    EXPECT_EQ(city->STFilter()->ExpressionText(), "Cairo");
+    EXPECT_EQ(Rows(), 3);
 }
 
 TEST(DBGridEhFilterRow, RowColourIsTheFixedColourLightenedByAnEighth) {

@@ -171,6 +171,24 @@ TEST_F(DBGridEhFindDlgTest, TextNotThereLeavesTheGridWhereItWas) {
     EXPECT_EQ(messages[0], "String \"Zurich\" not found.");
 }
 
+TEST_F(DBGridEhFindDlgTest, TextNotThereKeepsTheRecordsRowInTheWindow) {
+    g.grid->SetBounds(0, 0, 600, 120);  // a few rows shown
+    DrainMessages();
+    ASSERT_LT(g.grid->VisibleDataRowCount(), 8);
+    g.query->MoveBy(8);
+    g.query->MoveBy(-2);
+    const int id = g.CurrentId();
+    const int row = g.grid->DataLink()->ActiveRecord();
+    ASSERT_GT(row, 0);
+    CtrlF();
+    Choose(DBGridEhFindDlg()->cbFindIn, "<All>");
+    Type("Zurich");
+    FindNext();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(g.CurrentId(), id);
+    EXPECT_EQ(g.grid->DataLink()->ActiveRecord(), row);  // the same place in the window
+}
+
 TEST_F(DBGridEhFindDlgTest, EscClosesTheDialogThatIsNotModal) {
     CtrlF();
     TDBGridEhFindDlg* dlg = DBGridEhFindDlg();

@@ -4,6 +4,7 @@
 // the drop-down closed by another control's press, a pick list resized by its grip, the calculator
 // closed by "=", and the buttons (up-down, ellipsis, the calculator's) pressed with the mouse.
 #include "DBGridEhTestSupport.h"
+#include "ExtCtrls.h"
 
 #include "Buttons.h"
 #include "CalculatorEhControls.h"
@@ -492,6 +493,24 @@ TEST_F(GridEditorKeys, CalculatorButtonsClickedWithTheMouseComputeTheValue) {
     Press(VK_DOWN, true);
     TPopupCalculatorEh* calculator = Editor()->Calculator();
     ASSERT_TRUE(Editor()->ListVisible());
+    // A tool window with a two-pixel border of its own round all its keys (the form's 184 x 127,
+    // scaled by the font's text height against the form's 13), whatever the cell's width; never
+    // focused.
+    HWND window = calculator->Handle();
+    EXPECT_TRUE(GetWindowLongPtrW(window, GWL_EXSTYLE) & WS_EX_TOOLWINDOW);
+    EXPECT_FALSE(GetWindowLongPtrW(window, GWL_STYLE) & WS_BORDER);
+    RECT client{};
+    GetClientRect(window, &client);
+    const int textHeight = TTextMeasure(calculator->Font()).Extent("0").cy;
+    EXPECT_EQ(client.right, MulDiv(184, textHeight, 13));
+    EXPECT_EQ(client.bottom, MulDiv(127, textHeight, 13));
+    RECT outer{};
+    GetWindowRect(window, &outer);
+    EXPECT_EQ(outer.right - outer.left, client.right + 4);
+    EXPECT_GT(client.right, Editor()->Width());
+    EXPECT_TRUE(SendMessageW(window, WM_GETDLGCODE, 0, 0) & DLGC_WANTTAB);
+    EXPECT_FALSE(calculator->CanFocus());
+    EXPECT_NE(GetFocus(), window);
     auto button = [&](const char* caption) -> TSpeedButton* {
         for (TSpeedButton* b : calculator->Buttons())
             if (b->Text() == caption) return b;
@@ -505,8 +524,26 @@ TEST_F(GridEditorKeys, CalculatorButtonsClickedWithTheMouseComputeTheValue) {
     EXPECT_EQ(calculator->DisplayText(), "3");
     ClickControl(calculator->EqualButton());
     EXPECT_EQ(calculator->DisplayText(), "21");
-    EXPECT_TRUE(Editor()->ListVisible());  // the button computes; Enter closes
-    Press(VK_RETURN);
+    // Its form: the display is the label on the white panel; the keys are glyph buttons drawn active.
+    ASSERT_NE(calculator->TextBox(), nullptr);
+    EXPECT_EQ(calculator->TextBox()->Caption(), "21");
+    auto* panel = dynamic_cast<TPanel*>(calculator->FindComponent("Panel1"));
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->Width(), MulDiv(171, textHeight, 13));
+    EXPECT_EQ(panel->Top(), MulDiv(4, textHeight, 13));
+    EXPECT_EQ(ColorToRGB(panel->Color()), ColorToRGB(clWindow));
+    ASSERT_EQ(calculator->Buttons().size(), 23u);
+    for (TSpeedButton* b : calculator->Buttons()) {
+        auto* key = dynamic_cast<TSpeedButtonEh*>(b);
+        ASSERT_NE(key, nullptr);
+        EXPECT_EQ(key->Style(), ebsGlyphEh);
+        EXPECT_TRUE(key->Active());
+        EXPECT_EQ(key->Flat(), grid->Flat());  // the grid's flatness
+    }
+    EXPECT_EQ(calculator->EqualButton()->Name(), "spEqual");
+    EXPECT_TRUE(Editor()->ListVisible());  // the button computes what was pending
+    EXPECT_EQ(calculator->EqualButton()->Text(), "Ok");
+    ClickControl(calculator->EqualButton());  // nothing pending: "Ok" closes and takes the value
     EXPECT_FALSE(Editor()->ListVisible());
     EXPECT_EQ(Editor()->Text(), "21");
 }

@@ -128,6 +128,122 @@ TEST_F(GridPopupTest, PlacedAboveAnEditAtTheBottomOfTheWorkArea) {
     EXPECT_EQ(list->SizeGrip()->Corner(), gcBottomLeft);
 }
 
+TEST_F(GridPopupTest, ShortenedAboveItsEditItSitsOnTheEdit) {
+    auto* list = New<TPopupListboxEh>(form);
+    list->SetParentWindow(form->Handle());
+    list->SetItemHeight(16);
+    RECT work;
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+    // Taller than the room on either side; more room above, and not a whole number of rows there.
+    list->SetRows(((work.bottom - work.top) / 16) + 4);
+    const int above = ((work.bottom - work.top) * 2 / 3) / 16 * 16 + 7;
+    const TRect edit{work.left + 50, work.top + above, work.left + 200, work.top + above + 20};
+    TPoint pos;
+    PlaceDropDownWindowAtRect(edit, list, daLeft, pos);
+    EXPECT_LE(list->Height(), above);
+    EXPECT_EQ((list->Height() - list->BorderHeight()) % 16, 0);
+    EXPECT_EQ(pos.Y + list->Height(), edit.Top);  // no gap between the list and its edit
+    EXPECT_GE(pos.Y, work.top);
+}
+
+TEST_F(GridPopupTest, GripStopsSizingWhenTheCaptureIsLost) {
+    auto* list = New<TPopupListboxEh>(form);
+    list->SetParentWindow(form->Handle());
+    for (int i = 0; i < 20; ++i) list->Items()->Add("item " + std::to_string(i));
+    list->SetItemHeight(16);
+    list->SetBounds(100, 100, 120, 5 * 16 + list->BorderHeight());
+    list->Show();
+    TSizeGripEh* grip = list->SizeGrip();
+    ASSERT_NE(grip, nullptr);
+    const int width = list->Width(), height = list->Height();
+    struct Case {
+        const char* name;
+        UINT lost;         // what ends the press before the mouse moves (0: nothing)
+        WPARAM moveKeys;   // the buttons the move reports
+        bool sized;
+    };
+    const Case cases[] = {
+        {"held", 0, MK_LBUTTON, true},
+        {"cancel mode", WM_CANCELMODE, MK_LBUTTON, false},
+        {"capture taken", WM_CAPTURECHANGED, MK_LBUTTON, false},
+        {"released elsewhere", 0, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        list->SetBounds(100, 100, width, height);
+        SetCursorPos(grip->ClientToScreen(TPoint{2, 2}).X, grip->ClientToScreen(TPoint{2, 2}).Y);
+        SendMessageW(grip->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(2, 2));
+        if (c.lost == WM_CAPTURECHANGED)
+            SendMessageW(grip->Handle(), WM_CAPTURECHANGED, 0, reinterpret_cast<LPARAM>(form->Handle()));
+        else if (c.lost)
+            SendMessageW(grip->Handle(), c.lost, 0, 0);
+        const TPoint to = grip->ClientToScreen(TPoint{42, 2 + 3 * 16});
+        SetCursorPos(to.X, to.Y);
+        SendMessageW(grip->Handle(), WM_MOUSEMOVE, c.moveKeys, MAKELPARAM(42, 2 + 3 * 16));
+        EXPECT_EQ(list->Width() != width || list->Height() != height, c.sized);
+        SendMessageW(grip->Handle(), WM_LBUTTONUP, 0, MAKELPARAM(42, 2 + 3 * 16));
+        // Hovering later never sizes.
+        const int w = list->Width(), h = list->Height();
+        SendMessageW(grip->Handle(), WM_MOUSEMOVE, 0, MAKELPARAM(50, 50));
+        EXPECT_EQ(list->Width(), w);
+        EXPECT_EQ(list->Height(), h);
+    }
+}
+
+TEST_F(GridPopupTest, RecentlyUsedBoxHasItsOwnBarAndItsGripCoversNoRow) {
+    auto* box = New<TMRUListboxEh>(form);
+    box->SetParentWindow(form->Handle());
+    box->SetItemHeight(16);
+    for (int i = 0; i < 12; ++i) box->Items()->Add("entry " + std::to_string(i));
+    box->SetBounds(100, 100, 150, 5 * 16 + box->BorderHeight());
+    box->Show();
+    DrainMessages();
+    HWND h = box->Handle();
+    EXPECT_FALSE(GetWindowLongPtrW(h, GWL_STYLE) & WS_VSCROLL);  // not the list box's own bar
+    ASSERT_TRUE(box->ScrollBarShown());
+    TWinControl* bar = box->ScrollBar();
+    const TRect client = box->ClientRect();
+    const TRect barRect = bar->BoundsRect();
+    TSizeGripEh* grip = box->SizeGrip();
+    EXPECT_EQ(barRect.Right, client.Right);
+    EXPECT_EQ(barRect.Top, client.Top);
+    EXPECT_EQ(barRect.Bottom, grip->Top());  // the grip sits below the bar's end, square
+    EXPECT_FALSE(grip->TriangleWindow());
+    EXPECT_LE(barRect.Left, grip->Left());  // in the bar's strip: the rows stop left of both
+    SCROLLINFO info{};
+    info.cbSize = sizeof info;
+    info.fMask = SIF_ALL;
+    ASSERT_TRUE(GetScrollInfo(bar->Handle(), SB_CTL, &info));
+    EXPECT_EQ(info.nMin, 0);
+    EXPECT_EQ(info.nMax, 11);
+    EXPECT_EQ(info.nPage, 5u);
+    EXPECT_EQ(info.nPos, 0);
+
+    // The bar's notifications scroll the rows; the rows' own scrolling moves the thumb.
+    SendMessageW(h, WM_VSCROLL, SB_LINEDOWN, reinterpret_cast<LPARAM>(bar->Handle()));
+    EXPECT_EQ(box->TopIndex(), 1);
+    SendMessageW(h, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-WHEEL_DELTA)), 0);
+    EXPECT_EQ(box->TopIndex(), 2);
+    EXPECT_EQ(GetScrollPos(bar->Handle(), SB_CTL), 2);
+
+    // Placed above its edit the grip goes to the top right, the bar below it.
+    box->Perform(WM_DROPDOWN_PLACE_EH, 2, kDropDownPlaceMark);
+    EXPECT_EQ(grip->Corner(), gcTopRight);
+    EXPECT_EQ(bar->BoundsRect().Top, grip->Height());
+    EXPECT_EQ(bar->BoundsRect().Bottom, client.Bottom);
+    // A left-hand grip is a triangle and the bar runs the whole height.
+    box->Perform(WM_DROPDOWN_PLACE_EH, 0, kDropDownPlaceMark);
+    EXPECT_EQ(grip->Corner(), gcTopLeft);
+    EXPECT_TRUE(grip->TriangleWindow());
+    EXPECT_EQ(bar->BoundsRect().Top, 0);
+    EXPECT_EQ(bar->BoundsRect().Bottom, client.Bottom);
+
+    // Few entries: no bar, a triangle grip.
+    while (box->Items()->Count() > 3) box->Items()->Delete(box->Items()->Count() - 1);
+    EXPECT_FALSE(box->ScrollBarShown());
+    EXPECT_TRUE(grip->TriangleWindow());
+}
+
 class TTestHolder : public TComponent, public IInplaceEditHolderEh {
     VESTREL_CLASS(TTestHolder, TComponent)
 public:
