@@ -1,8 +1,8 @@
 # Ordering the person list and then choosing persons with the mouse, as a person does: a click on a
 # title (twice: the other way round), or a click on one title and a Ctrl+click on another; then a
-# click, a Ctrl+click and a Shift+click on rows. Ctrl+C copies exactly the persons under those rows,
-# Ctrl+D and Yes delete exactly them with their contacts, activities, bills and bill lines, and no one
-# else. Then a double click opens a person's edit dialog, Alt+Q closes it, the pointer wanders over
+# click, a Ctrl+click and a Shift+click on rows. Ctrl+C copies exactly the persons under those rows;
+# a workbook export writes the whole list in its order and leaves the choice alone; Ctrl+D and Yes
+# delete exactly the chosen persons with their contacts, activities, bills and bill lines, no one else. Then a double click opens a person's edit dialog, Alt+Q closes it, the pointer wanders over
 # the grid without a button, and Ctrl+D deletes the person that was double-clicked.
 # Which person a row shows is known from the database's order (the data set orders as ORDER BY does,
 # see case 27) and the grid's geometry; what was chosen is read from the clipboard (inspector) and
@@ -56,6 +56,39 @@ click_title() {
 # The start-list row (1 first) of the person with number $1: the start list is in the table's order.
 start_row() { e2e_sql "$db" "select count(*) from custom where CustID <= (select CustID from custom where CustCode = $1)"; }
 
+# The grid's menu, opened by a right click on row $2 (a chosen one: the choice stays), "导出数据" >
+# "导出个人为Excel文件": the workbook holds every listed person in the list's order ($1), and the
+# choice is as it was.
+export_workbook() {
+  local order=$1 file="$dir/ordered.xls" target expected written
+  rm -f "$file"
+  e2e_click_at "$code_x" "$(row_y "$2")" 3
+  e2e_wait_line -f visible window '^#32768$' '' >/dev/null || { e2e_log "a right click on the grid opens no menu"; return 1; }
+  e2e_key Up Right
+  e2e_key Down Return
+  e2e_wait_gone -f visible window '^#32768$' '' || { e2e_log "the menu stays"; return 1; }
+  e2e_wait_line -s 15 -f visible window '^#32770$' '' >/dev/null || { e2e_log "no save dialog"; return 1; }
+  sleep 1
+  target="Z:$(printf '%s' "$dir/ordered" | tr '/' '\\')"
+  e2e_type "$target"
+  e2e_key Return
+  e2e_wait_line -s 20 window '' '已建立，是否打开文件？$' >/dev/null || { e2e_log "no question whether to open the workbook"; return 1; }
+  e2e_key Escape
+  e2e_wait_gone -s 10 window '' '已建立，是否打开文件？$' || { e2e_log "the question stays"; return 1; }
+  [ -f "$file" ] || { e2e_log "no workbook $file"; return 1; }
+  expected=$(e2e_sql "$db" "select CustCode from custom order by $order" | paste -sd' ')
+  # The numbers of the rows between the titles and the footer row.
+  written=$(/usr/bin/python3 - "$file" <<'PY'
+import sys
+import xlrd
+sheet = xlrd.open_workbook(sys.argv[1], logfile=open('/dev/null', 'w')).sheet_by_index(0)
+print(' '.join(str(int(float(sheet.cell_value(r, 0)))) for r in range(1, sheet.nrows - 1)))
+PY
+)
+  [ "$written" = "$expected" ] || { e2e_log "written:  $written"; e2e_log "expected: $expected"
+    e2e_log "the workbook does not hold the list in its order"; return 1; }
+}
+
 # Chooses rows of the ordered list with a click on $1, a Ctrl+click on $2 and a Shift+click on $3;
 # ORDER is the database's order of the list. Then Ctrl+C must copy, and Ctrl+D with Yes delete,
 # exactly the persons of rows $1, $2 .. $3.
@@ -78,6 +111,8 @@ choose_copy_delete() {
   [ "$(clipboard_codes)" = "$chosen" ] || {
     e2e_log "copied:   $(clipboard_codes | tr '\n' ' ')"; e2e_log "expected: $(tr '\n' ' ' <<<"$chosen")"
     e2e_log "Ctrl+C does not copy the chosen persons"; return 1; }
+  # (After the export's question the keyboard is not the grid's until a click; Ctrl+D is the window's.)
+  if [ "${6:-}" = export ]; then export_workbook "$order" "$first" || return 1; fi
   local list
   list=$(paste -sd, <<<"$chosen")
   before_all=$(linked "")
@@ -121,7 +156,7 @@ sleep 0.3
 e2e_shot b-0-ordered
 first=$(e2e_sql "$db" "select CustCode from custom order by Category, CustCode limit 1")
 [ "$(start_row "$first")" = 1 ] || { e2e_fail "the data changed: $first is not the start list's first"; return 1; }
-choose_copy_delete 2 4 7 "Category, CustCode" b || { e2e_fail "two titles"; return 1; }
+choose_copy_delete 2 4 7 "Category, CustCode" b export || { e2e_fail "two titles"; return 1; }
 
 # ---- A double click edits the person on row 3; Alt+Q closes; the pointer wanders over the grid
 # without a button; Ctrl+D deletes the person that was edited, and no one else.
