@@ -111,6 +111,8 @@ TEST_F(AddCustTest, NewModeSavesTwoPersonsInARowWithTheirOwner) {
     // The person list shows both at once, and the owner's list keeps them.
     EXPECT_EQ(Frm_Data->Qry_Cust->RecordCount(), listed + 2);
     EXPECT_EQ(Frm_Data->IniFile->ReadInteger("FormConfig", "AutoCode", -1), 0);
+    // Closing reads the current person's contacts again, whoever entered them.
+    EXPECT_EQ(Trim(Frm_Data->Qry_Contact->SQL()->Text()), "Select * From Contact where CustCode=:CustCode");
 }
 
 TEST_F(AddCustTest, RefusalsInOrderAndNothingHalfWritten) {
