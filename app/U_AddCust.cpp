@@ -3,6 +3,7 @@
 #include "Encoding.h"
 #include "FormFields.h"
 #include "OperatorSession.h"
+#include "PersonCount.h"
 #include "RzBtnEdt.h"
 #include "ShellSeam.h"
 #include "TypeRegistry.h"
@@ -269,8 +270,10 @@ void TFrm_AddCust::Btn_OKClick(TObject*) {
         FocusInput(Edit_CustName);
         return;
     }
-    if (WritePerson(check.Code, IsNewMode()) && IsNewMode())
-        ResetForNext();
+    if (!WritePerson(check.Code, IsNewMode()) || !IsNewMode())
+        return;
+    ShowPersonCount();
+    ResetForNext();
 }
 
 // ---- The other handlers ---------------------------------------------------------------------------
@@ -279,8 +282,8 @@ void TFrm_AddCust::FormClose(TObject*, TCloseAction&) {
     if (IsNewMode())
         Frm_Data->IniFile->WriteInteger(AddCustTexts::FormConfigSection, AddCustTexts::AutoCodeKey,
                                         cb_Auto->Checked() ? 1 : 0);
-    // The contacts of the current person, as the person window lists them.
-    OpenQuery(Frm_Data->Qry_Contact, ContactDetailSql(OperatorSession().PersonScope()));
+    // The contacts of the current person, whoever entered them.
+    OpenQuery(Frm_Data->Qry_Contact, kContactOfPersonSql);
 }
 
 void TFrm_AddCust::Btn_CancelClick(TObject*) {

@@ -3,6 +3,7 @@
 #include "U_DataLogic.h"
 #include "FormFields.h"
 #include "OperatorSession.h"
+#include "PersonCount.h"
 #include "TypeRegistry.h"
 #include "U_CustomTexts.h"
 #include "U_Data.h"
@@ -79,6 +80,16 @@ TPersonScope TFrm_Custom::Scope() const {
 
 void TFrm_Custom::SetStatus(const String& text) {
     Frm_Main->StatusBar1->Panels()->Items(1)->SetText(text);
+}
+
+void TFrm_Custom::ShowPersonCount() {
+    TADOQuery* persons = Frm_Data->Qry_Cust;
+    SetStatus(PersonStatusText(persons->Active() ? persons->RecordCount() : 0));
+}
+
+void ShowPersonCount() {
+    if (Frm_Custom)
+        Frm_Custom->ShowPersonCount();
 }
 
 void TFrm_Custom::FormCreate(TObject*) {
@@ -177,6 +188,7 @@ void TFrm_Custom::N6Click(TObject*) {
     persons->Close();
     persons->Open();
     SetupGridColumns(Grid_Cust, persons, "Custom");
+    ShowPersonCount();
 }
 
 void TFrm_Custom::Grid_CustDblClick(TObject* Sender) {

@@ -80,6 +80,10 @@ public:
     void Grid_SchSortMarkingChanged(TObject* Sender) {}
     void Grid_SaleSortMarkingChanged(TObject* Sender) {}
 
+    // The status bar's count of the rows the person list now shows ("当前共有 N 条个人记录"), after
+    // a list changed by an add, a delete or a refresh.
+    void ShowPersonCount();
+
 private:
     TPersonScope Scope() const;
     void SetStatus(const String& text);

@@ -22,7 +22,4 @@ inline constexpr const char* ContactHeading = "*联系人选项*";
 inline constexpr const char* DeleteOneQuestion = "您确实要删除这条客户记录吗?";
 inline constexpr const char* DeleteOneCaption = "警告";
 
-// The category tree's root.
-inline constexpr const char* PersonTreeCaption = "个人分类";
-
 }  // namespace CustomTexts

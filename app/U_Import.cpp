@@ -10,6 +10,17 @@
 #include "U_ImportTexts.h"
 #include "U_Main.h"
 
+TFrm_Import* Frm_Import = nullptr;
+
+TFrm_Import::TFrm_Import(TComponent* owner) : TForm(owner) {
+    Frm_Import = this;
+}
+
+TFrm_Import::~TFrm_Import() {
+    if (Frm_Import == this)
+        Frm_Import = nullptr;
+}
+
 namespace {
 
 // The hourglass and a disabled button while the rows go in; both come back however it ends.

@@ -11,7 +11,9 @@
 class TFrm_Import : public TForm {
     VESTREL_CLASS(TFrm_Import, TForm)
 public:
-    explicit TFrm_Import(TComponent* owner) : TForm(owner) {}
+    // The global Frm_Import holds the dialog while it exists.
+    explicit TFrm_Import(TComponent* owner);
+    ~TFrm_Import() override;
     void Loaded() override;
 
     TLabel* Label1 = nullptr;
@@ -39,5 +41,7 @@ public:
     void FormClose(TObject* Sender, TCloseAction& Action);
     void Btn_ExitClick(TObject* Sender);
 };
+
+extern TFrm_Import* Frm_Import;
 
 void RegisterImportClasses();

@@ -99,6 +99,28 @@ std::vector<TImportColumn> ReadImportColumns(TADOQuery* field, TADOQuery* cellId
     return columns;
 }
 
+namespace {
+
+constexpr const char* kNothingImported = "没有导入任何记录。";
+
+}  // namespace
+
+String FinishImportTransaction(TADOConnection* connection) {
+    try {
+        connection->CommitTrans();
+        return String();
+    } catch (const std::exception& e) {
+        String error = e.what();
+        try {
+            if (connection->InTransaction())
+                connection->RollbackTrans();
+        } catch (const std::exception& rollback) {
+            error += String("; ") + rollback.what();
+        }
+        return error;
+    }
+}
+
 int ImportSheetRows(const TImportTargets& targets, const std::vector<TImportColumn>& personColumns,
                     const std::vector<TImportColumn>& contactColumns, const TImportSheet& sheet) {
     TADOQuery* persons = targets.Persons;
@@ -129,6 +151,13 @@ int ImportSheetRows(const TImportTargets& targets, const std::vector<TImportColu
     int code = targets.Work->FieldByName("T_Code")->AsInteger();
 
     TADOConnection* connection = targets.Connection;
+    // The persons and contacts lists read again, without rows a rollback took back.
+    auto readListsAgain = [&]() {
+        persons->Close();
+        persons->Open();
+        contacts->Close();
+        contacts->Open();
+    };
     int imported = 0;
     connection->BeginTrans();
     for (int r = 2; r <= sheet.Rows; ++r) {
@@ -151,24 +180,35 @@ int ImportSheetRows(const TImportTargets& targets, const std::vector<TImportColu
             connection->CommitTrans();
             ++imported;
         } catch (const std::exception& e) {
-            // Nothing of this row stays; the rows before it do.
+            // Nothing of this row stays; the rows before it do, unless they cannot be committed.
             String detail = e.what();
             try {
                 if (persons->State() != dsBrowse) persons->Cancel();
                 if (contacts->State() != dsBrowse) contacts->Cancel();
                 connection->RollbackTrans();
-                connection->CommitTrans();
-                persons->Close();
-                persons->Open();
-                contacts->Close();
-                contacts->Open();
             } catch (const std::exception& cleanup) {
                 detail += String("; ") + cleanup.what();
             }
+            const String commitError = FinishImportTransaction(connection);
+            try {
+                readListsAgain();
+            } catch (const std::exception& cleanup) {
+                detail += String("; ") + cleanup.what();
+            }
+            if (!commitError.empty())
+                throw EImportError("导入Excel第 " + std::to_string(r) + " 行时出错：" + detail + "; " + commitError +
+                                   "\n" + kNothingImported);
             throw EImportError("导入Excel第 " + std::to_string(r) + " 行时出错：" + detail + "\n此前的 " +
                                std::to_string(imported) + " 条记录已经导入。");
         }
     }
-    connection->CommitTrans();
+    const String commitError = FinishImportTransaction(connection);
+    if (!commitError.empty()) {
+        try {
+            readListsAgain();
+        } catch (const std::exception&) {
+        }
+        throw EImportError("导入数据失败：" + commitError + "\n" + kNothingImported);
+    }
     return imported;
 }

@@ -248,6 +248,8 @@ void TFrm_Main::DelCustExecute(TObject*) {
         }
     }
     if (grid && !marks.empty()) grid->SelectedRowBookmarks()->Clear();
+    if (window)
+        window->ShowPersonCount();
 }
 
 // The combined search fills the person window's list: the window is opened first.
@@ -339,8 +341,12 @@ void TFrm_Main::ExportGridToExcel(TDataSet* query, TDBGridEh* grid) {
     const String name = ExcelExportFileName(SaveDialog1->FileName());
     SaveGridToExportFile(&NewGridExport<TDBGridEhExportAsXLS>, grid->Core(), name, true, grid->ExportHooks());
     const String question = MainTexts::ExportDoneOpen + name + MainTexts::ExportDoneOpenEnd;
-    if (Application->MessageBox(question, Application->Title(), MB_ICONINFORMATION | MB_OKCANCEL) == IDOK)
-        ShellExecuteFile(Handle(), "open", name, String(), String(), SW_SHOWNORMAL);
+    if (Application->MessageBox(question, Application->Title(), MB_ICONINFORMATION | MB_OKCANCEL) != IDOK)
+        return;
+    // Without a program for workbooks the system says so itself (or offers one); the file stays.
+    const std::intptr_t opened = ShellExecuteFile(Handle(), "open", name, String(), String(), SW_SHOWNORMAL);
+    if (opened <= 32)
+        VLOG_WARN(LogMain, "the shell cannot open %s (%d)", name.c_str(), static_cast<int>(opened));
 }
 
 void TFrm_Main::Cust_CustContactExecute(TObject*) {
@@ -435,12 +441,13 @@ void TFrm_Main::DelContactExecute(TObject*) {
 void TFrm_Main::DelScheduleExecute(TObject*) {
     VLOG_TRACE(LogMain, "DelScheduleExecute");
     TADOQuery* schedules = Frm_Data->Qry_Schedule;
-    if (!HasCurrentRow(schedules))
-        return;
-    if (Permit == 1 && OwnedByAnother(schedules, OperatorName)) {
+    // At level 1 an empty list has no activity of the operator's own either.
+    if (Permit == 1 && (!HasCurrentRow(schedules) || OwnedByAnother(schedules, OperatorName))) {
         ShowMessageBox(Handle(), MainTexts::NotYourSchedule, MainTexts::Warning, MB_ICONINFORMATION);
         return;
     }
+    if (!HasCurrentRow(schedules))
+        return;
     if (ShowMessageBox(Handle(), MainTexts::DeleteScheduleQuestion, MainTexts::Warning, MB_ICONINFORMATION | MB_YESNO) ==
         IDYES)
         schedules->Delete();
@@ -618,14 +625,29 @@ void TFrm_Main::sss1Click(TObject*) {
     ExcelColumns = ExcelApp->ActiveSheet().UsedRange().columns().Count();
     ExcelRows = ExcelApp->ActiveSheet().UsedRange().rows().Count();
 
+    // The spreadsheet objects live until the mapping dialog closes, or until a step before fails.
+    auto release = [this] {
+        if (ExcelBook)
+            ExcelBook->close();
+        if (ExcelApp)
+            ExcelApp->quit();
+        ExcelBook = nullptr;
+        ExcelApp.reset();
+        ExcelSheet.reset();
+    };
     TExcelApplication* app = ExcelApp.get();
     TImportSheet sheet;
     sheet.Rows = ExcelRows;
     sheet.Columns = ExcelColumns;
     sheet.Text = [app](int row, int column) { return app->ActiveSheet().cells().item(row, column).Text(); };
-    RecordHeaders(Frm_Data->ADOConnection1, Frm_Data->Qry_Temp, sheet);
-    OpenQuery(Frm_Data->Qry_Import, kImportMappingSql);
-    PrefillMapping(Frm_Data->Qry_Import, Frm_Data->Qry_Temp);
+    try {
+        RecordHeaders(Frm_Data->ADOConnection1, Frm_Data->Qry_Temp, sheet);
+        OpenQuery(Frm_Data->Qry_Import, kImportMappingSql);
+        PrefillMapping(Frm_Data->Qry_Import, Frm_Data->Qry_Temp);
+    } catch (...) {
+        release();
+        throw;
+    }
 
     auto* dialog = New<TFrm_Import>(Application);
     try {
@@ -633,6 +655,7 @@ void TFrm_Main::sss1Click(TObject*) {
         dialog->ShowModal();
     } catch (...) {
         dialog->Free();
+        release();
         throw;
     }
     dialog->Free();
@@ -650,10 +673,11 @@ void TFrm_Main::Sys_OpenClick(TObject*) {
     const String path = OpenDialog2->FileName();
     const String text = OtherDatabaseConnectionString(path);
     SwitchConnection(Frm_Data->ADOConnection1, text);
-    // Connected: the next start and every private connection use this file.
-    Frm_Data->IniFile->WriteString(AppConfig::ConfigSection, AppConfig::DBConnKey, path);
+    // Connected: every private connection uses this file, and so does the next start (written
+    // last: a path Config.ini cannot hold leaves the data module right all the same).
     Frm_Data->ConnectionString = text;
     Frm_Data->DbPath = path;
+    Frm_Data->IniFile->WriteString(AppConfig::ConfigSection, AppConfig::DBConnKey, path);
 }
 
 // ---- Registration -----------------------------------------------------------------------------------

@@ -2,13 +2,13 @@
 // command runs, the status bar (operator, record count, program path, clock), the file dialogs and
 // the timers; the logged-in operator.
 //
-// Every command logs its name (channel "main", trace). Those whose dialogs or windows come with
-// later units do nothing more yet: the delete (DelCust) and the exports. The person dialog
-// (AddCust, EditCust), the combined search, the category dialog and the column chooser are shown
-// modally.
-// The person window is shown once its class is registered. The commands no control reaches work
-// all the same: compaction, another database, the shell's documents and programs, the deletes of
-// contacts, activities, goods and bills, and the list views.
+// Every command logs its name (channel "main", trace). The person dialog (AddCust, EditCust), the
+// combined search, the category dialog, the column chooser and the e-mail export are shown
+// modally; the delete (DelCust) and the workbook export act on the person window's list.
+// The person window is found by its registered class (a program without it shows none). The
+// commands no control reaches work all the same: compaction, another database, the workbook
+// import, the shell's documents and programs, the deletes of contacts, activities, goods and
+// bills, and the list views.
 // The sum list DBSumList1 sits idle (no data set).
 #pragma once
 
@@ -187,7 +187,7 @@ extern TFrm_Main* Frm_Main;
 // The folder for backups; it is made when the main window is first shown, and a failure is ignored.
 inline constexpr const char* kBackupFolder = "d:\\Backup";
 inline constexpr const char* kExportFolder = "Export";
-// The person window's class (its unit comes with the person window).
+// The person window's class, looked up by name so that the frame works without it.
 inline constexpr const char* kPersonWindowClass = "TFrm_Custom";
 
 void RegisterMainClasses();

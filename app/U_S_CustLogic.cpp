@@ -24,23 +24,11 @@ constexpr TSearchColumn kColumns[kSearchInputCount] = {
 // The column that also holds the sex (written by the person dialog).
 constexpr const char* kOtherSexColumn = "OtherInfo";
 
-constexpr char kLikeEscape = '\\';
-
-// "<column> like'<pattern>'" for `text` between the wildcards of `match`; a text with a wildcard
-// character gets it escaped and the ESCAPE clause.
+// "<column> like'<pattern>'" for `text` between the wildcards of `match`. A "%" or "_" typed into
+// the input stays a wildcard, as in the quick search; only quotes are made safe.
 String LikeTerm(const char* column, TMatch match, const String& text) {
-    const bool wild = text.find_first_of("%_") != String::npos;
-    String value;
-    for (char c : text) {
-        if (wild && (c == '%' || c == '_' || c == kLikeEscape))
-            value += kLikeEscape;
-        value += c;
-    }
-    const String pattern = (match == TMatch::Contains ? "%" : "") + value + "%";
-    String term = String(column) + " like" + QuotedSql(pattern);
-    if (wild)
-        term += " ESCAPE '\\'";
-    return term;
+    const String pattern = (match == TMatch::Contains ? "%" : "") + text + "%";
+    return String(column) + " like" + QuotedSql(pattern);
 }
 
 }  // namespace

@@ -3,9 +3,8 @@
 // Each filled input adds one condition, in the order of the inputs; the conditions are joined with
 // "AND" and no blank beside it:
 //   select * from [custom] where (category like'01%')AND(company like'%张%')  ORDER BY CustID
-// Values are quoted (quotes doubled). A value with "%" or "_" matches those characters as typed:
-// they are escaped with "\" and the condition gets " ESCAPE '\'"; any other value keeps the
-// condition's text as it always was. The sex matches the `sex` or the `OtherInfo` column (the
+// Values are quoted (quotes doubled); a "%" or "_" typed into an input stays a wildcard, as in
+// the quick search. The sex matches the `sex` or the `OtherInfo` column (the
 // person dialog writes the latter). Without right 35 only the operator's own persons are listed.
 #pragma once
 

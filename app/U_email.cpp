@@ -9,6 +9,17 @@
 #include "U_emailLogic.h"
 #include "U_emailTexts.h"
 
+TFrm_Email* Frm_Email = nullptr;
+
+TFrm_Email::TFrm_Email(TComponent* owner) : TForm(owner) {
+    Frm_Email = this;
+}
+
+TFrm_Email::~TFrm_Email() {
+    if (Frm_Email == this)
+        Frm_Email = nullptr;
+}
+
 void TFrm_Email::Loaded() {
     inherited::Loaded();
     BindComponent(this, Label1, "Label1");

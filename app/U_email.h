@@ -10,7 +10,9 @@
 class TFrm_Email : public TForm {
     VESTREL_CLASS(TFrm_Email, TForm)
 public:
-    explicit TFrm_Email(TComponent* owner) : TForm(owner) {}
+    // The global Frm_Email holds the dialog while it exists.
+    explicit TFrm_Email(TComponent* owner);
+    ~TFrm_Email() override;
     void Loaded() override;
 
     TLabel* Label1 = nullptr;
@@ -27,5 +29,7 @@ public:
     void Btn_startClick(TObject* Sender);
     void btn_exitClick(TObject* Sender);
 };
+
+extern TFrm_Email* Frm_Email;
 
 void RegisterEmailClasses();

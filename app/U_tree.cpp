@@ -11,6 +11,17 @@
 #include "U_S_Cust.h"
 #include "U_treeTexts.h"
 
+TFrm_Tree* Frm_Tree = nullptr;
+
+TFrm_Tree::TFrm_Tree(TComponent* owner) : TForm(owner) {
+    Frm_Tree = this;
+}
+
+TFrm_Tree::~TFrm_Tree() {
+    if (Frm_Tree == this)
+        Frm_Tree = nullptr;
+}
+
 namespace {
 
 // The codes of a statement's rows, read through `query`.
@@ -209,12 +220,16 @@ void TFrm_Tree::TB_EditClick(TObject*) {
     Adding = 0;
     Edit_Name->SetEnabled(true);
     Edit_Code->SetEnabled(false);
+    // Typing goes to the name, not to the tree's search.
+    Edit_Name->SetFocus();
     SetBrowsing(false);
 }
 
+// What was typed is dropped: the fields show the selected node as it is stored.
 void TFrm_Tree::TB_CancelClick(TObject*) {
     AsChild = 0;
     SetBrowsing(true);
+    ShowNodeFields(TreeView1->Selected());
 }
 
 void TFrm_Tree::TB_SaveClick(TObject*) {

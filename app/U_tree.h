@@ -20,7 +20,9 @@ void FillCategoryTree(TCustomTreeView* view, const String& table, const String& 
 class TFrm_Tree : public TForm {
     VESTREL_CLASS(TFrm_Tree, TForm)
 public:
-    explicit TFrm_Tree(TComponent* owner) : TForm(owner) {}
+    // The global Frm_Tree holds the dialog while it exists.
+    explicit TFrm_Tree(TComponent* owner);
+    ~TFrm_Tree() override;
     void Loaded() override;
 
     TToolBar* ToolBar1 = nullptr;
@@ -88,5 +90,7 @@ private:
     // The node whose code is `code` (the root for an empty code); nullptr when none shows it.
     TTreeNode* NodeOfCode(const String& code);
 };
+
+extern TFrm_Tree* Frm_Tree;
 
 void RegisterTreeClasses();

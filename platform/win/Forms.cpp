@@ -933,6 +933,18 @@ void TCustomForm::DefaultHandler(TMessage& m) {
     inherited::DefaultHandler(m);
 }
 
+// The system gives the focus back to the form's own window when the form becomes active again (after
+// a message box or a modal dialog it started, or a switch between windows): the form passes it on to
+// the control that had it, so the keys go where they went before.
+void TCustomForm::WndProc(TMessage& m) {
+    if (m.Msg == WM_SETFOCUS && formStyle_ != fsMDIForm && activeControl_ && activeControl_ != this &&
+        activeControl_->HandleAllocated() && activeControl_->CanFocus()) {
+        ::SetFocus(activeControl_->Handle());
+        return;
+    }
+    inherited::WndProc(m);
+}
+
 void TCustomForm::Dispatch(TMessage& m) {
     switch (m.Msg) {
     case WM_CLOSE: return WMClose(m);

@@ -190,6 +190,7 @@ protected:
     void CreateWnd() override;
     void CreateWindowHandle(const TCreateParams& params) override;
     void DestroyWindowHandle() override;
+    void WndProc(TMessage& message) override;
     void DefaultHandler(TMessage& message) override;
     void Dispatch(TMessage& message) override;
     void AlignControls(TControl* control, TRect& rect) override;

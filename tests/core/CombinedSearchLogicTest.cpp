@@ -1,6 +1,6 @@
 // The combined search's statement: the text of each condition, their order and joining, the
-// owner condition, quotes and the wildcard characters; and what the statements list on a copy of
-// the shipped database with persons of awkward names added.
+// owner condition, quotes and the typed wildcard characters; and what the statements list on a
+// copy of the shipped database with persons of awkward names added.
 #include "DbTestSupport.h"
 #include "U_S_CustLogic.h"
 
@@ -44,14 +44,12 @@ TEST(CombinedSearchSqlTest, BuildsTheStatementOfTheFilledInputs) {
          "select * from [custom] where (company like'%O''Brien%')AND(custtype ='''')  ORDER BY CustID"},
         {"an injection attempt stays a value", With({{siAddress, "x') or 1=1 --"}}), kAll,
          "select * from [custom] where (address like'%x'') or 1=1 --%')  ORDER BY CustID"},
-        {"% escaped", With({{siIncome, "50%"}}), kAll,
-         "select * from [custom] where (income like'%50\\%%' ESCAPE '\\')  ORDER BY CustID"},
-        {"_ escaped, and the escape character itself", With({{siEmail, "a_b\\c"}}), kAll,
-         "select * from [custom] where (email like'%a\\_b\\\\c%' ESCAPE '\\')  ORDER BY CustID"},
-        {"a backslash alone needs no escape", With({{siUrl, "a\\b"}}), kAll,
-         "select * from [custom] where (url like'%a\\b%')  ORDER BY CustID"},
+        {"% stays a wildcard", With({{siIncome, "50%"}}), kAll,
+         "select * from [custom] where (income like'%50%%')  ORDER BY CustID"},
+        {"_ stays a wildcard, a backslash is plain", With({{siEmail, "a_b\\c"}}), kAll,
+         "select * from [custom] where (email like'%a_b\\c%')  ORDER BY CustID"},
         {"a category with a wildcard", With({{siCategory, "0_"}}), kAll,
-         "select * from [custom] where (category like'0\\_%' ESCAPE '\\')  ORDER BY CustID"},
+         "select * from [custom] where (category like'0_%')  ORDER BY CustID"},
         {"nothing filled", TSearchInputs{}, kAll, ""},
         {"nothing filled, own", TSearchInputs{}, kOwn, ""},
     };
@@ -117,10 +115,11 @@ TEST_F(CombinedSearchDatabaseTest, ListsThePersonsMatchingEveryFilledInput) {
         {"category 0102, own persons", With({{siCategory, "0102"}}), kOwn,
          count("category like '0102%' and F_User = '李明'")},
         {"a quote is a character", With({{siCustName, "O'Brien"}}), kAll, 1},
-        {"% matches only itself", With({{siIncome, "50%"}}), kAll, 1},
-        {"% anywhere", With({{siIncome, "%"}}), kAll, 2},
-        {"_ matches only itself", With({{siEmail, "a_b"}}), kAll, 1},
-        {"_ in a name", With({{siCustName, "_"}}), kAll, 1},
+        // Typed wildcards stay wildcards, as in the quick search.
+        {"% widens the match", With({{siIncome, "50%"}}), kAll, count("income like '%50%'")},
+        {"% alone: every income", With({{siIncome, "%"}}), kAll, count("income is not null")},
+        {"_ stands for any one character", With({{siEmail, "a_b"}}), kAll, count("email like '%a_b%'")},
+        {"_ in a name: every name", With({{siCustName, "_"}}), kAll, count("Company <> ''")},
         {"a backslash is a character", With({{siEmail, "a\\b"}}), kAll, 1},
         {"the zodiac's blank does not count", With({{siCustType, "金牛座 "}}), kAll, count("CustType = '金牛座'")},
         {"sex also from OtherInfo", With({{siSex, "女"}, {siCategory, "0102"}}), kAll,
@@ -135,7 +134,10 @@ TEST_F(CombinedSearchDatabaseTest, ListsThePersonsMatchingEveryFilledInput) {
         OpenQuery(session.query, sql);
         EXPECT_EQ(session.query->RecordCount(), c.rows) << sql;
     }
-    // The sample data makes the cases tell: each of these differs from its unrestricted count.
+    // The sample data makes the cases tell: each of these differs from its unrestricted count, and
+    // the wildcards find more than the one person whose text holds the character itself.
+    EXPECT_GE(count("income like '%50%'"), 2);
+    EXPECT_GE(count("email like '%a_b%'"), 3);
     EXPECT_GT(count("category like '01%'"), count("category like '01%' and Company like '%张%'"));
     EXPECT_GT(count("category like '01%' and Company like '%张%'"), 0);
     EXPECT_GT(count("category like '0102%'"), count("category like '0102%' and F_User = '李明'"));

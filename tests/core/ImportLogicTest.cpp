@@ -176,6 +176,38 @@ TEST(ImportLogic, AFailingRowLeavesNothingOfItselfAndKeepsTheRowsBefore) {
     EXPECT_FALSE(f.session->connection->InTransaction());
 }
 
+// A final commit the database refuses (here: a deferred reference the new rows leave broken) takes
+// every row of the import back and says so; the connection is left with no transaction open, so
+// what the program writes afterwards is kept.
+TEST(ImportLogic, AFailingFinalCommitTakesEveryRowBackAndLeavesNoTransactionOpen) {
+    ImportFixture f;
+    TADOConnection* connection = f.session->connection;
+    connection->Execute("PRAGMA foreign_keys=ON");
+    connection->Execute("create table import_guard (id integer primary key)");
+    connection->Execute(
+        "create table import_check (guard integer references import_guard(id) deferrable initially deferred)");
+    connection->Execute(
+        "create trigger import_checked after insert on contact begin insert into import_check values (-1); end");
+    f.Map({{"Company", "姓名"}});
+    const String persons = f.Scalar("select count(*) from custom");
+    const String contacts = f.Scalar("select count(*) from contact");
+    try {
+        f.Import({{"姓名"}, {"王伟"}, {"李雷"}});
+        ADD_FAILURE() << "imported";
+    } catch (const EImportError& e) {
+        EXPECT_EQ(e.Message.rfind("导入数据失败：", 0), 0u) << e.Message;
+        EXPECT_NE(e.Message.find("\n没有导入任何记录。"), String::npos) << e.Message;
+    }
+    EXPECT_FALSE(connection->InTransaction());
+    EXPECT_EQ(f.Scalar("select count(*) from custom"), persons);
+    EXPECT_EQ(f.Scalar("select count(*) from contact"), contacts);
+    connection->Execute("drop trigger import_checked");
+    connection->Execute("insert into custom (CustCode, Company) values (99001, '之后')");
+    Session other(f.file);
+    OpenQuery(other.query, "select count(*) as n from custom where Company='之后'");
+    EXPECT_EQ(other.query->FieldByName("n")->AsInteger(), 1);
+}
+
 TEST(ImportLogic, AWorkbookWrittenBySsconvertImportsThroughTheAutomationObjects) {
     ImportFixture f;
     f.Map({{"Company", "个人名称"}, {"OtherInfo", "性别"}, {"address", "通讯地址"}, {"ContactName", "联系人姓名"}});

@@ -4,6 +4,7 @@
 // half-written row, the category picked with F4, and edit mode stepping with the navigator.
 #include "AppTestSupport.h"
 #include "Dialogs.h"
+#include "ShellSeam.h"
 #include "TestControls.h"
 #include "U_AddCust.h"
 #include "U_AddCustTexts.h"
@@ -83,6 +84,9 @@ TEST_F(AddCustTest, NewModeSavesTwoPersonsInARowWithTheirOwner) {
         d->Memo1->SetText("  简介\r\n第二行 ");
         d->Edit_qq->SetText(" 888 ");
         d->Btn_OKClick(d->Btn_OK);
+        // The count behind the dialog follows the list at once.
+        EXPECT_EQ(Frm_Main->StatusBar1->Panels()->Items(1)->Text(),
+                  "当前共有 " + std::to_string(listed + 1) + " 条个人记录");
         // Cleared for the next person; the combo boxes and QQ keep their values.
         EXPECT_EQ(d->Edit_Code->Text(), std::to_string(next + 1));
         EXPECT_EQ(d->Edit_CustName->Text(), "");
@@ -107,6 +111,8 @@ TEST_F(AddCustTest, NewModeSavesTwoPersonsInARowWithTheirOwner) {
     // The person list shows both at once, and the owner's list keeps them.
     EXPECT_EQ(Frm_Data->Qry_Cust->RecordCount(), listed + 2);
     EXPECT_EQ(Frm_Data->IniFile->ReadInteger("FormConfig", "AutoCode", -1), 0);
+    // Closing reads the current person's contacts again, whoever entered them.
+    EXPECT_EQ(Trim(Frm_Data->Qry_Contact->SQL()->Text()), "Select * From Contact where CustCode=:CustCode");
 }
 
 TEST_F(AddCustTest, RefusalsInOrderAndNothingHalfWritten) {
@@ -239,6 +245,37 @@ TEST_F(AddCustTest, F4PicksTheCategoryAndTheDialogRemembersIt) {
         EXPECT_EQ(d->CategoryCode, "030101");
         EXPECT_EQ(d->CategoryText(), "上海客户");
     });
+}
+
+// A double click on the web address or the mail address opens it through the shell, trimmed.
+TEST_F(AddCustTest, DoubleClickOnTheWebOrMailAddressOpensItThroughTheShell) {
+    LogIn(0, "");
+    std::vector<TShellExecuteRequest> requests;
+    TShellExecuteFunction previous = SetShellExecuteFunction([&](const TShellExecuteRequest& r) {
+        requests.push_back(r);
+        return std::intptr_t(42);
+    });
+    InDialog(false, [&](TFrm_AddCust* d) {
+        d->Edit_Url->SetText("  www.example.cn ");
+        d->Edit_Email->SetText(" li@example.cn ");
+        for (TEdit* edit : {d->Edit_Url, d->Edit_Email}) {
+            const LPARAM at = MAKELPARAM(4, 4);
+            SendMessageW(edit->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, at);
+            SendMessageW(edit->Handle(), WM_LBUTTONUP, 0, at);
+            SendMessageW(edit->Handle(), WM_LBUTTONDBLCLK, MK_LBUTTON, at);
+            SendMessageW(edit->Handle(), WM_LBUTTONUP, 0, at);
+        }
+    });
+    SetShellExecuteFunction(std::move(previous));
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0].File, "http://www.example.cn");
+    EXPECT_EQ(requests[1].File, "mailto:li@example.cn");
+    for (const TShellExecuteRequest& r : requests) {
+        EXPECT_EQ(r.Verb, "open");
+        EXPECT_EQ(r.Parameters, "");
+        EXPECT_EQ(r.ShowCommand, SW_SHOWNORMAL);
+    }
+    EXPECT_TRUE(app_.Boxes.empty());
 }
 
 TEST_F(AddCustTest, EditModeStepsWithTheNavigatorAndRefusesAnotherPersonsName) {

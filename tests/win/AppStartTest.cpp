@@ -100,6 +100,45 @@ TEST_F(AppStartTest, DataModuleOpensTheDatabaseInTheProgramsFolder) {
     EXPECT_EQ(Frm_Data->frDS_Contact->DataSource(), nullptr);
     EXPECT_EQ(Frm_Data->frDS_Contact->RangeBegin(), rbFirst);
     EXPECT_EQ(Frm_Data->frDS_Contact->RangeEnd(), reLast);
+    // A query of the description that nothing uses.
+    auto* unused = dynamic_cast<TADOQuery*>(Frm_Data->FindComponent("Custom"));
+    ASSERT_NE(unused, nullptr);
+    EXPECT_EQ(unused->Connection(), Frm_Data->ADOConnection1);
+    EXPECT_FALSE(unused->Active());
+}
+
+// A database without the user's unit (`info`) or without the program's own row (`T_SoftInfo`): the
+// data-access error is shown and the program goes on.
+TEST_F(AppStartTest, AMissingInfoOrSoftInfoTableIsShownAndTheProgramGoesOn) {
+    {
+        SCOPED_TRACE("no info");
+        Execute("drop table info");
+        CreateProgramForms();
+        ASSERT_EQ(app_.Boxes.size(), 1u);
+        EXPECT_NE(app_.Boxes[0].Text.find("info"), String::npos) << app_.Boxes[0].Text;
+        EXPECT_TRUE(Frm_Data->Connected);
+        EXPECT_FALSE(Frm_Data->Qry_Custom->Active());
+        EXPECT_FALSE(Application->Terminated());
+        EXPECT_NE(Frm_Login, nullptr);
+        FreeProgramForms();
+    }
+    {
+        SCOPED_TRACE("no T_SoftInfo");
+        app_.Boxes.clear();
+        Execute("drop table T_SoftInfo");
+        CreateProgramForms();
+        app_.Boxes.clear();
+        Frm_Main->Show();
+        DrainMessages();
+        ASSERT_EQ(app_.Boxes.size(), 1u);
+        EXPECT_NE(app_.Boxes[0].Text.find("T_SoftInfo"), String::npos) << app_.Boxes[0].Text;
+        EXPECT_TRUE(Frm_Main->Visible());
+        EXPECT_FALSE(Application->Terminated());
+        // The frame still works: its command shows the person window.
+        Frm_Main->ShowPersonWindow();
+        DrainMessages();
+        EXPECT_NE(Frm_Custom, nullptr);
+    }
 }
 
 TEST_F(AppStartTest, FailedConnectionAsksAndYesEmptiesDBConn) {

@@ -124,8 +124,11 @@ TModalFormAnswer::~TModalFormAnswer() {
 }
 
 void TModalFormAnswer::Idle(TObject* sender, bool& done) {
-    if (!seen_ && AnswerModalForm())
+    // The modal loop looks at the answered form's result at once, without waiting for a message.
+    if (!seen_ && AnswerModalForm()) {
+        done = false;
         return;
+    }
     if (previousIdle_)
         previousIdle_(sender, done);
 }

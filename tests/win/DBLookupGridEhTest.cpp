@@ -883,7 +883,7 @@ TEST_F(LookupGrid, AFocusedGridWhoseKeyIsNotInTheListMarksNoRow) {
     };
     const std::vector<TColor> focused = rowPixels();
     EXPECT_EQ(CountColour(Picture().get(), row, clHighlight), 0);
-    SetFocus(form_->Handle());
+    SetFocus(nullptr);  // the form's own window would hand the focus back to the grid
     DrainMessages();
     ASSERT_NE(GetFocus(), grid->Handle());
     EXPECT_TRUE(rowPixels() == focused);  // the focus drew nothing on the row

@@ -162,6 +162,28 @@ TEST_F(ExportCommandsTest, WorkbookIsNotWrittenOnCancelAndNotOpenedOnCancelOfThe
     EXPECT_TRUE(shell.requests.empty());
 }
 
+// A system with no program for workbooks: the shell's failure to open the file leaves the written
+// workbook in place and the program running; no message of the program's own follows the question.
+TEST_F(ExportCommandsTest, WorkbookStaysWrittenWhenNoSpreadsheetProgramOpensIt) {
+    LogIn();
+    std::vector<TShellExecuteRequest> requests;
+    TShellExecuteFunction previous = SetShellExecuteFunction([&](const TShellExecuteRequest& r) {
+        requests.push_back(r);
+        return std::intptr_t(31);  // SE_ERR_NOASSOC: no program for the file type
+    });
+    const fs::path chosen = folder_.Path() / "persons.xls";
+    TChosenFile dialog(chosen.string());
+    EXPECT_NO_THROW(Frm_Main->ExportCustCSVExecute(nullptr));
+    SetShellExecuteFunction(std::move(previous));
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].File, chosen.string());
+    ASSERT_EQ(app_.Boxes.size(), 1u);
+    EXPECT_EQ(app_.Boxes[0].Text, "文件" + chosen.string() + "已建立，是否打开文件？");
+    ASSERT_TRUE(fs::exists(chosen));
+    EXPECT_EQ(ReadWorkbookFile(chosen.string()).Sheets.size(), 1u);
+    EXPECT_EQ(Frm_Main->Visible(), true);
+}
+
 TEST_F(ExportCommandsTest, AClosedOrEmptyListIsRefusedWithItsMessageAndASilentAbort) {
     LogIn();
     auto* persons = dynamic_cast<TFrm_Custom*>(Frm_Main->ShowPersonWindow());
@@ -190,6 +212,7 @@ TEST_F(ExportCommandsTest, EmailDialogWritesTheAddressesCountsEveryRowAndOpensTh
     String caption;
     int progressAfter = -1;
     TModalAnswer<TFrm_Email> answer([&](TFrm_Email* dialog) {
+        EXPECT_EQ(Frm_Email, dialog);
         EXPECT_EQ(dialog->Caption(), "导出客户电子信箱");
         EXPECT_EQ(dialog->Edit1->Text(), FormatDateTime("yyyy-mm-dd", Date()));
         dialog->Edit1->SetText("  ");
@@ -203,6 +226,7 @@ TEST_F(ExportCommandsTest, EmailDialogWritesTheAddressesCountsEveryRowAndOpensTh
     });
     Frm_Main->ExportEmailExecute(nullptr);
     ASSERT_TRUE(answer.Seen());
+    EXPECT_EQ(Frm_Email, nullptr);  // cleared with the dialog
     ASSERT_EQ(app_.Boxes.size(), 1u);
     EXPECT_EQ(app_.Boxes[0].Text, "文件名不能为空!");
     EXPECT_EQ(app_.Boxes[0].Caption, "警告");

@@ -718,6 +718,52 @@ TEST_F(FormsTest, MdiFrameHoldsItsChildrenInTheClientWindow) {
     EXPECT_EQ(main->ActiveMDIChild(), second);
 }
 
+// Another window takes the activation away (a message box or a dialog owned by the frame) and
+// gives it back: the keys go again to the control that had them, also inside an MDI child, where
+// the system hands the focus to the child's own window.
+TEST_F(FormsTest, FocusReturnsToTheControlThatHadItWhenTheFormIsActiveAgain) {
+    TFrmMdiMain* main = nullptr;
+    Application->CreateForm(main);
+    main->Show();
+    auto* child = New<TFrmMdiChild>(Application);
+    auto* edit = dynamic_cast<TTestEdit*>(child->FindComponent("Edit1"));
+    ASSERT_NE(edit, nullptr);
+    Application->ProcessMessages();
+    edit->SetFocus();
+    Application->ProcessMessages();
+    ASSERT_EQ(GetFocus(), edit->WindowHandle());
+
+    const struct {
+        const char* name;
+        bool destroy;  // the box goes away (else the frame is activated again while it stays)
+    } steps[] = {{"box closed", true}, {"frame activated", false}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        HWND box = CreateWindowExW(0, L"STATIC", L"box", WS_POPUP | WS_CAPTION | WS_VISIBLE, 0, 0, 120, 60,
+                                   main->WindowHandle(), nullptr, nullptr, nullptr);
+        ASSERT_NE(box, nullptr);
+        SetActiveWindow(box);
+        SetFocus(box);
+        Application->ProcessMessages();
+        ASSERT_EQ(GetFocus(), box);
+        if (step.destroy) {
+            DestroyWindow(box);
+            SetActiveWindow(main->WindowHandle());
+        } else {
+            SetActiveWindow(main->WindowHandle());
+        }
+        Application->ProcessMessages();
+        EXPECT_EQ(GetFocus(), edit->WindowHandle());
+        EXPECT_EQ(child->ActiveControl(), edit);
+        if (!step.destroy)
+            DestroyWindow(box);
+    }
+    // The child's own window given the focus passes it on as well.
+    SetFocus(child->WindowHandle());
+    Application->ProcessMessages();
+    EXPECT_EQ(GetFocus(), edit->WindowHandle());
+}
+
 // ---- Message boxes and cursors ------------------------------------------------------------------
 
 TEST_F(FormsTest, MessageBoxesGoThroughTheSeam) {

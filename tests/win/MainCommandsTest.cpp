@@ -5,6 +5,7 @@
 #include "../TestDataPaths.h"
 #include "AppTestSupport.h"
 #include "ADODialect.h"
+#include "ExcelAutomation.h"
 #include "FileDialogs.h"
 #include "ShellSeam.h"
 #include "Streams.h"
@@ -179,14 +180,25 @@ TEST_F(MainCommandsTest, AContactOrActivityOfAnotherOperatorIsRefusedAtTheRestri
     EXPECT_EQ(app_.Boxes.back().Text, "您确定要删除这条联系活动记录吗？");
     EXPECT_EQ(Count("select count(*) from contact"), contacts - 1);
     EXPECT_EQ(Count("select count(*) from T_Schedule"), schedules - 1);
+
+    // An empty activity list holds nothing of the operator's own: refused the same way, nothing asked.
+    OpenQuery(data->Qry_Schedule, "select * from T_Schedule where 1=0");
+    const std::size_t boxes = app_.Boxes.size();
+    Frm_Main->DelScheduleExecute(nullptr);
+    ASSERT_EQ(app_.Boxes.size(), boxes + 1);
+    EXPECT_EQ(app_.Boxes.back().Text, "不是你的联系活动，你没有权限删除！");
+    EXPECT_EQ(Count("select count(*) from T_Schedule"), schedules - 1);
 }
 
 TEST_F(MainCommandsTest, GoodsAndBillsGoWithTheirLinesOrNotAtAll) {
     LogIn(0, "");
     TFrm_Data* data = Frm_Data;
-    // Closed lists: nothing to delete, nothing asked.
+    // Closed lists, and an empty activity list at the full level: nothing to delete, nothing asked.
     Frm_Main->DelGoodsExecute(nullptr);
     Frm_Main->DelBillExecute(nullptr);
+    data->Qry_Schedule->SetDataSource(nullptr);
+    OpenQuery(data->Qry_Schedule, "select * from T_Schedule where 1=0");
+    Frm_Main->DelScheduleExecute(nullptr);
     EXPECT_TRUE(app_.Boxes.empty());
 
     app_.SetAnswer(IDYES);
@@ -293,6 +305,8 @@ TEST_F(MainCommandsTest, ARestrictedOperatorDeletesNoneWhenOneSelectedPersonIsAn
     Frm_Main->DelCustExecute(nullptr);
     EXPECT_EQ(LastBox(), "确定要删除个人记录吗！");
     EXPECT_EQ(Count("select count(*) from custom"), all - 2);
+    // The count follows the list.
+    EXPECT_EQ(Frm_Main->StatusBar1->Panels()->Items(1)->Text(), "当前共有 " + std::to_string(all - 2) + " 条个人记录");
 }
 
 // ---- List views and the shell -----------------------------------------------------------------------
@@ -351,6 +365,7 @@ TEST_F(MainCommandsTest, ImportMapsThroughTheDialogAndAddsThePersonsOwnedByTheOp
     const int highest = Count("select max(CustCode) from custom");
     TChosenFile chosen(HostPath((std::string(TestWorkbooksFolder()) + "/persons-20.xls").c_str()).string());
     TModalAnswer<TFrm_Import> answer([&](TFrm_Import* dialog) {
+        EXPECT_EQ(Frm_Import, dialog);
         EXPECT_EQ(dialog->Caption(), "字段映射");
         EXPECT_EQ(dialog->Label1->Caption(), "Excel中共有 20 条记录");
         TDBGridColumnsEh* columns = dialog->DBGridEh1->Columns();
@@ -406,6 +421,30 @@ TEST_F(MainCommandsTest, ImportMapsThroughTheDialogAndAddsThePersonsOwnedByTheOp
     EXPECT_EQ(Count("select count(*) from contact where CustCode>" + std::to_string(highest)), 20);
     // The spreadsheet objects are gone with the dialog.
     EXPECT_EQ(Frm_Main->ExcelApp, nullptr);
+    EXPECT_EQ(Frm_Import, nullptr);
+}
+
+// A system without the spreadsheet program's objects: said so, nothing imported, nothing left alive.
+TEST_F(MainCommandsTest, ImportWithoutTheSpreadsheetProgramSaysSo) {
+    LogIn(0, "");
+    const int persons = Count("select count(*) from custom");
+    std::vector<String> asked;
+    TExcelFactoryHook previous = SetExcelFactoryHook([&](const String& progId) {
+        asked.push_back(progId);
+        if (progId == "Excel.Sheet")
+            throw EOleException("Invalid class string");
+    });
+    TChosenFile chosen(HostPath((std::string(TestWorkbooksFolder()) + "/persons-20.xls").c_str()).string());
+    TModalAnswer<TFrm_Import> answer([](TFrm_Import*) {});
+    Frm_Main->sss1Click(nullptr);
+    SetExcelFactoryHook(std::move(previous));
+    EXPECT_FALSE(answer.Seen());
+    EXPECT_EQ(asked, (std::vector<String>{"Excel.Application", "Excel.Sheet"}));
+    ASSERT_EQ(app_.Boxes.size(), 1u);
+    EXPECT_EQ(app_.Boxes[0].Text, "您系统未安装MS-EXCEL");
+    EXPECT_EQ(Count("select count(*) from custom"), persons);
+    EXPECT_EQ(Frm_Main->ExcelApp, nullptr);
+    EXPECT_EQ(Frm_Main->ExcelSheet, nullptr);
 }
 
 TEST_F(MainCommandsTest, AFileThatIsNotAWorkbookIsSaidSoAndNothingImported) {

@@ -18,6 +18,8 @@
 #include "U_Field.h"
 #include "U_FieldTexts.h"
 #include "U_Main.h"
+#include "U_S_Cust.h"
+#include "U_email.h"
 #include "U_login.h"
 #include "U_tree.h"
 #include "U_treeTexts.h"
@@ -394,7 +396,6 @@ TEST_F(PersonWindowTest, F5AnywhereInTheWindowReadsTheSameListAgainAndClosingFre
     LogIn(0, "");
     ClickNode(NodeWithText(Frm_Custom->TreeView1, "02-同事"));
     const String sql = Persons()->SQL()->Text();
-    const String status = Status();
     // F5 (the short-cut of the grid menu's "刷新") wherever the focus is in the window.
     const struct {
         const char* where;
@@ -417,7 +418,8 @@ TEST_F(PersonWindowTest, F5AnywhereInTheWindowReadsTheSameListAgainAndClosingFre
         Application->ProcessMessages();
         EXPECT_EQ(Persons()->SQL()->Text(), sql);
         EXPECT_EQ(Persons()->RecordCount(), before + 1);
-        EXPECT_EQ(Status(), status);
+        // The count follows the list read again.
+        EXPECT_EQ(Status(), "当前共有 " + std::to_string(before + 1) + " 条个人记录");
     }
 
     Frm_Custom->Close();
@@ -787,6 +789,7 @@ TEST_F(PersonWindowTest, ColumnChooserMovesAllAndCancelWritesNothing) {
 TEST_F(PersonWindowTest, CategoryDialogFieldsFollowTheSelectionAndDeleteNamesWhatItDeletes) {
     LogIn(0, "");
     TModalAnswer<TFrm_Tree> answer([&](TFrm_Tree* tree) {
+        EXPECT_EQ(Frm_Tree, tree);
         // A selection by keyboard or program shows the node's fields, the root's too.
         NodeWithText(tree->TreeView1, "0502-家政维修")->SetSelected(true);
         EXPECT_EQ(tree->Edit_Code->Text(), "0502");
@@ -796,14 +799,29 @@ TEST_F(PersonWindowTest, CategoryDialogFieldsFollowTheSelectionAndDeleteNamesWha
         EXPECT_EQ(tree->Edit_Name->Text(), "个人分类");
         EXPECT_FALSE(tree->N1->Enabled());
 
-        // While a name is typed a new selection leaves the fields alone.
+        // 编辑 puts the cursor in the name; while a name is typed a new selection leaves the fields
+        // alone; 取消 drops what was typed and shows the selected node as it is stored.
+        tree->TreeView1->SetFocus();
         NodeWithText(tree->TreeView1, "0502-家政维修")->SetSelected(true);
         tree->TB_EditClick(nullptr);
+        EXPECT_EQ(GetFocus(), tree->Edit_Name->Handle());
         tree->Edit_Name->SetText("维修");
         NodeWithText(tree->TreeView1, "01-亲友")->SetSelected(true);
         EXPECT_EQ(tree->Edit_Code->Text(), "0502");
         EXPECT_EQ(tree->Edit_Name->Text(), "维修");
         tree->TB_CancelClick(nullptr);
+        EXPECT_EQ(tree->Edit_Code->Text(), "01");
+        EXPECT_EQ(tree->Edit_Name->Text(), "亲友");
+        EXPECT_TRUE(tree->TB_Edit->Enabled());
+        // The same after a refused save of a new node.
+        tree->TB_AddClick(nullptr);
+        tree->Edit_Code->SetText("0901");
+        tree->Edit_Name->SetText("无父");
+        tree->TB_SaveClick(nullptr);
+        app_.Boxes.clear();
+        tree->TB_CancelClick(nullptr);
+        EXPECT_EQ(tree->Edit_Code->Text(), "01");
+        EXPECT_EQ(tree->Edit_Name->Text(), "亲友");
 
         // Deleting the leaf 0502 moves the selection: the fields and the next question follow it.
         TTreeNode* leaf = NodeWithText(tree->TreeView1, "0502-家政维修");
@@ -826,6 +844,7 @@ TEST_F(PersonWindowTest, CategoryDialogFieldsFollowTheSelectionAndDeleteNamesWha
     });
     Frm_Main->Cust_CategoryExecute(nullptr);
     EXPECT_TRUE(answer.Seen());
+    EXPECT_EQ(Frm_Tree, nullptr);
     EXPECT_EQ(Count("select count(*) as n from Cust_Category where code='0502'"), 0);
     EXPECT_EQ(Count("select count(*) as n from Cust_Category where code='05'"), 1);
 }
@@ -962,8 +981,72 @@ TEST_F(PersonWindowTest, EscAndAltF4CloseTheDialogs) {
             EXPECT_TRUE(answer.Seen());
             EXPECT_EQ(Frm_Main->OperatorName, "Admin");
         }
+        // The person dialog, new and edit, and the combined search close like 关闭 and 退出.
+        for (const bool edit : {false, true}) {
+            TModalAnswer<TFrm_AddCust> answer([&](TFrm_AddCust* d) { close(d); });
+            if (edit)
+                Frm_Main->EditCustExecute(nullptr);
+            else
+                Frm_Main->AddCustExecute(nullptr);
+            EXPECT_TRUE(answer.Seen());
+        }
+        {
+            TModalAnswer<TFrm_S_Cust> answer([&](TFrm_S_Cust* d) { close(d); });
+            Frm_Main->SearchCustExecute(nullptr);
+            EXPECT_TRUE(answer.Seen());
+        }
+        {
+            TModalAnswer<TFrm_Email> answer([&](TFrm_Email* d) { close(d); });
+            Frm_Main->ExportEmailExecute(nullptr);
+            EXPECT_TRUE(answer.Seen());
+        }
     }
     EXPECT_TRUE(app_.Boxes.empty());
+}
+
+// After a dialog started from the person grid (the person dialog, the combined search) the keys go
+// to the grid again: an arrow moves the current person without a click into the grid first.
+TEST_F(PersonWindowTest, TheGridHasTheKeysAgainAfterADialogItStarted) {
+    LogIn(0, "");
+    TDBGridEh* grid = Frm_Custom->Grid_Cust;
+    TADOQuery* persons = Persons();
+    ASSERT_GT(persons->RecordCount(), 2);
+    const struct {
+        const char* name;
+        std::function<void()> run;
+    } dialogs[] = {
+        {"add", [] {
+             TModalAnswer<TFrm_AddCust> answer([](TFrm_AddCust*) {});
+             Frm_Main->AddCustExecute(nullptr);
+         }},
+        {"edit (double click)", [grid] {
+             TModalAnswer<TFrm_AddCust> answer([](TFrm_AddCust*) {});
+             const TRect cell = grid->CellRect(2, grid->TopRow());
+             const LPARAM at = MAKELPARAM(cell.Left + 4, cell.Top + 4);
+             grid->Perform(WM_LBUTTONDOWN, MK_LBUTTON, at);
+             grid->Perform(WM_LBUTTONUP, 0, at);
+             grid->Perform(WM_LBUTTONDBLCLK, MK_LBUTTON, at);
+             grid->Perform(WM_LBUTTONUP, 0, at);
+         }},
+        {"combined search", [] {
+             TModalAnswer<TFrm_S_Cust> answer([](TFrm_S_Cust*) {});
+             Frm_Main->SearchCustExecute(nullptr);
+         }},
+    };
+    for (const auto& dialog : dialogs) {
+        SCOPED_TRACE(dialog.name);
+        grid->SetFocus();
+        Application->ProcessMessages();
+        persons->First();
+        ASSERT_EQ(GetFocus(), grid->Handle());
+        dialog.run();
+        Application->ProcessMessages();
+        EXPECT_EQ(GetFocus(), grid->Handle());
+        const int before = persons->RecNo();
+        PostMessageW(GetFocus(), WM_KEYDOWN, VK_DOWN, 1);
+        Application->ProcessMessages();
+        EXPECT_EQ(persons->RecNo(), before + 1);
+    }
 }
 
 TEST_F(PersonWindowTest, ColumnChooserRefusesToShowNoColumn) {

@@ -694,6 +694,46 @@ TEST_F(LabelPaintTest, AutoSizeFollowsTheCaptionAndKeepsTheRightEdgeOfRightJusti
     EXPECT_GT(label->Height(), 8);
 }
 
+// An auto-sized label is as wide as its caption is painted, in faces that paint some glyphs wider
+// than they measure them too (the login's hint in the UI's Chinese face, Latin text in it).
+TEST_F(StdCtrlsTest, AutoSizedLabelHoldsEveryPaintedPixelOfItsCaption) {
+    TLabel* label = Make<TLabel>("Label1");
+    label->Font()->SetColor(clRed);
+    label->SetTransparent(true);
+    const struct {
+        const char* face;
+        int height;
+        const char* caption;
+    } cases[] = {
+        {"宋体", -13, "初始用户为：“Admin” 密码为空"},
+        {"宋体", -12, "'abc' is not a valid integer value"},
+        {"宋体", -12, "个人编号:"},
+        {"Tahoma", -11, "Vestrel 1.0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.caption);
+        label->Font()->SetName(c.face);
+        label->Font()->SetHeight(c.height);
+        label->SetCaption(c.caption);
+        // Painted into a bitmap wider than the label: no red beyond its width.
+        TBitmap bitmap;
+        bitmap.SetSize(label->Width() + 60, label->Height());
+        bitmap.Canvas()->Brush()->SetColor(clWhite);
+        bitmap.Canvas()->FillRect(Rect(0, 0, bitmap.Width(), bitmap.Height()));
+        bitmap.Canvas()->Font()->Assign(label->Font());
+        bitmap.Canvas()->Brush()->SetStyle(bsClear);
+        TRect all = Rect(0, 0, bitmap.Width(), bitmap.Height());
+        bitmap.Canvas()->TextRect(all, c.caption, TTextFormat{tfLeft, tfExpandTabs});
+        int right = 0;
+        for (int y = 0; y < bitmap.Height(); ++y)
+            for (int x = 0; x < bitmap.Width(); ++x)
+                if (bitmap.Canvas()->Pixels[x][y] != clWhite)
+                    right = std::max(right, x + 1);
+        EXPECT_GT(right, 0);
+        EXPECT_LE(right, label->Width());
+    }
+}
+
 // A disabled caption is embossed: the highlight shows one pixel below and right of the shadow.
 TEST_F(StdCtrlsTest, DisabledLabelAndGroupBoxCaptionsAreEmbossed) {
     TLabel* label = Make<TLabel>("Label1");
