@@ -10,6 +10,7 @@
 #include "TypeRegistry.h"
 #include "U_Custom.h"
 #include "U_Data.h"
+#include "U_Field.h"
 #include "U_DataLogic.h"
 #include "U_Main.h"
 #include "U_email.h"

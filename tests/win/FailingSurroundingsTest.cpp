@@ -292,7 +292,7 @@ TEST_F(FailingSurroundingsTest, EveryOperationWorksOrSaysWhatIsWrongAndLosesNoth
             BeginAfterLogin(t.trouble);
             TADOQuery* list = Frm_Data->Qry_Cust;
             const int rows = list->RecordCount();
-            const String title = Frm_Custom ? Frm_Custom->Grid_Cust->Columns()->Items(1)->Title()->Caption() : String();
+            const String title = Frm_Custom ? Frm_Custom->Grid_Cust->Columns()->ColumnAt(1)->Title()->Caption() : String();
 
             Run(o.operation);
             End(t.trouble);
@@ -312,7 +312,7 @@ TEST_F(FailingSurroundingsTest, EveryOperationWorksOrSaysWhatIsWrongAndLosesNoth
             if (Frm_Custom && o.operation != Operation::Compaction) {
                 ASSERT_TRUE(list->Active());
                 if (toldTheFault) EXPECT_EQ(list->RecordCount(), rows);
-                EXPECT_EQ(Frm_Custom->Grid_Cust->Columns()->Items(1)->Title()->Caption(), title);
+                EXPECT_EQ(Frm_Custom->Grid_Cust->Columns()->ColumnAt(1)->Title()->Caption(), title);
             }
             // What each kind of trouble must do.
             const bool writes = o.operation != Operation::EmailExport && o.operation != Operation::Compaction &&
