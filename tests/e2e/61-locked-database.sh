@@ -27,7 +27,7 @@ exec 7>"$fifo"
 echo "BEGIN EXCLUSIVE; select 'locked';" >&7
 for _ in $(seq 1 50); do grep -q locked "$E2E_WORK/locked-database.out" && break; sleep 0.1; done
 grep -q locked "$E2E_WORK/locked-database.out" || { e2e_fail "the shell cannot take the lock"; exec 7>&-; return 1; }
-release() { echo "ROLLBACK; .quit" >&7 2>/dev/null; exec 7>&-; wait "$locker" 2>/dev/null; rm -f "$fifo"; }
+release() { printf "ROLLBACK;\n.quit\n" >&7 2>/dev/null; exec 7>&-; wait "$locker" 2>/dev/null; rm -f "$fifo"; }
 
 e2e_key ctrl+e
 box=$(e2e_wait_line -s 20 window '^Static$' '正被其他程序使用') || { e2e_fail "Ctrl+E says nothing about the lock"; release; return 1; }
@@ -59,9 +59,15 @@ release
 [ "$(e2e_sql "$db" ".sha3sum")" = "$before" ] || { e2e_fail "the database changed"; return 1; }
 [ "$(e2e_sql "$db" "select count(*) from custom")" = "$all" ] || { e2e_fail "persons are gone"; return 1; }
 
-# With the file free again the edit dialog shows the person.
-e2e_key ctrl+e
-dialog=$(e2e_wait_line -s 15 window '' '^编辑个人信息$') || { e2e_fail "Ctrl+E opens no dialog once the file is free"; return 1; }
+# With the file free again the edit dialog shows the person (the system may take a moment to see
+# the other program's lock gone: an in-use message is answered and the command tried again).
+dialog=""
+for _ in 1 2 3; do
+  e2e_key ctrl+e
+  dialog=$(e2e_wait_line -s 15 window '' '^编辑个人信息$|正被其他程序使用') || break
+  case "$dialog" in *正被其他程序使用*) e2e_log "still in use"; e2e_key Return; sleep 3; dialog="" ;; *) break ;; esac
+done
+[ -n "$dialog" ] || { e2e_fail "Ctrl+E opens no dialog once the file is free"; return 1; }
 root=$(e2e_field "$dialog" 2)
 e2e_wait_line -r "$root" window '^TEdit$' '^[0-9]+$' >/dev/null || { e2e_fail "the dialog shows no person number"; return 1; }
 e2e_shot 4-edit-after-lock

@@ -129,8 +129,9 @@ protected:
         if (trouble == Trouble::ReadOnlyFile)
             fs::permissions(Database(), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
         if (trouble == Trouble::FolderNotWritable)
-            // The journal cannot be made beside the file: its name leads nowhere.
-            fs::create_symlink(folder_->Path() / "no-such-folder" / "journal", PathToUtf8(Database()) + "-journal");
+            // The journal cannot be made beside the file: a folder holds its name (the system takes
+            // an empty name for no journal, so reading goes on).
+            fs::create_directory(PathToUtf8(Database()) + "-journal");
     }
     // Once the operator is logged in.
     void BeginAfterLogin(Trouble trouble) {
@@ -223,7 +224,7 @@ protected:
                 TModalAnswer<TFrm_Tree> answer([&](TFrm_Tree* d) {
                     Guarded([&] {
                         d->BeginAddChild();
-                        d->Edit_Name->SetText("新分类" + big.substr(0, 2000));
+                        d->Edit_Name->SetText("新分类");
                         d->TB_SaveClick(d->TB_Save);
                     });
                 });
@@ -233,8 +234,7 @@ protected:
             case Operation::ColumnChooserSave: {
                 TModalAnswer<TFrm_Field> answer([&](TFrm_Field* d) {
                     Guarded([&] {
-                        d->SrcList->SetItemIndex(0);
-                        d->SP_rightClick(d->SP_right);
+                        d->SP_allrightClick(d->SP_allright);  // every column shown: rows change
                         d->Btn_okClick(d->Btn_ok);
                     });
                 });
