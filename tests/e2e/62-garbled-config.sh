@@ -16,7 +16,8 @@ e2e_wait_line -s 15 -f visible window '^TDBGridEh$' '' >/dev/null || { e2e_fail 
 e2e_wait_line -s 15 item status "^当前共有 [0-9]+ 条个人记录\$" >/dev/null || { e2e_fail "no person count"; return 1; }
 [ -z "$(e2e_inspect | e2e_match window '^Static$' '.')" ] || { e2e_fail "a message is shown"; return 1; }
 e2e_shot 2-listed
-[ "$(e2e_ini "$dir/Config.ini" login username)" = 0 ] || { e2e_fail "the chosen operator is not remembered"; return 1; }
+# The garbled lines stay as they were; the login section now holds the chosen operator.
+tr -d '\r' <"$dir/Config.ini" | grep -aqx 'username=0' || { e2e_fail "the chosen operator is not remembered"; return 1; }
 e2e_key alt+F4
 e2e_wait_exit 20 || { e2e_fail "the program still runs after closing the main window"; return 1; }
 [ "$E2E_EXIT" = 0 ] || { e2e_fail "the program ended with code $E2E_EXIT"; return 1; }
