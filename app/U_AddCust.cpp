@@ -1,5 +1,7 @@
 #include "U_AddCust.h"
 
+#include <cstring>
+
 #include "Encoding.h"
 #include "FormFields.h"
 #include "OperatorSession.h"
@@ -118,7 +120,22 @@ void TFrm_AddCust::ResetForNext() {
         edit->Clear();
 }
 
+// A dialog that cannot load what it shows (the database in use, unreadable) says why and closes:
+// it never stays open half set up, so it never writes a field it did not load.
 void TFrm_AddCust::FormShow(TObject*) {
+    ready_ = false;
+    try {
+        LoadForShow();
+    } catch (...) {
+        Application->HandleException(this);
+        // The show is still under way (a modal run begins after it): the close comes next.
+        PostMessageW(Handle(), WM_CLOSE, 0, 0);
+        return;
+    }
+    ready_ = true;
+}
+
+void TFrm_AddCust::LoadForShow() {
     if (IsNewMode()) {
         SetCaption(AddCustTexts::NewCaption);
         ApplyFieldCaptions();
@@ -182,6 +199,21 @@ TWinControl* TFrm_AddCust::InputOf(const String& column) {
     return Edit_CustName;
 }
 
+String TFrm_AddCust::CaptionOf(const String& column) {
+    if (auto* label = dynamic_cast<TControl*>(FindComponent(column))) {
+        String caption = Trim(label->Text());
+        for (const char* colon : {":", "："}) {
+            const std::size_t n = std::strlen(colon);
+            if (caption.size() >= n && caption.compare(caption.size() - n, String::npos, colon) == 0)
+                caption.resize(caption.size() - n);
+        }
+        if (!Trim(caption).empty())
+            return Trim(caption);
+    }
+    TField* field = Frm_Data->Qry_Cust->FindField(column);
+    return field ? field->DisplayLabel() : column;
+}
+
 bool TFrm_AddCust::WritePerson(int code, bool newRow) {
     TADOQuery* persons = Frm_Data->Qry_Cust;
     TPersonInputs in;
@@ -203,13 +235,15 @@ bool TFrm_AddCust::WritePerson(int code, bool newRow) {
     in.Xueli = Combo_xueli->Text();
     in.Qq = Edit_qq->Text();
     const std::vector<TPersonColumnValue> values = PersonColumnValues(in);
-    const auto tooLong = FirstTooLong(values, [persons](const char* column) {
+    const std::vector<TPersonColumnValue> tooLong = AllTooLong(values, [persons](const char* column) {
         return persons->FieldByName(column)->Size();
     });
-    if (tooLong) {
-        TField* field = persons->FieldByName(tooLong->Column);
-        Inform(TooLongMessage(field->DisplayLabel(), field->Size()));
-        FocusInput(InputOf(tooLong->Column));
+    if (!tooLong.empty()) {
+        std::vector<TTooLongValue> named;
+        for (const TPersonColumnValue& value : tooLong)
+            named.push_back({CaptionOf(value.Column), persons->FieldByName(value.Column)->Size()});
+        Inform(TooLongListMessage(named));
+        FocusInput(InputOf(tooLong.front().Column));
         return false;
     }
     try {
@@ -232,6 +266,8 @@ bool TFrm_AddCust::WritePerson(int code, bool newRow) {
 }
 
 void TFrm_AddCust::Btn_OKClick(TObject*) {
+    if (!ready_)
+        return;
     const TPersonEntryCheck check = CheckPersonEntry(Edit_Code->Text(), Edit_CustName->Text());
     switch (check.Fault) {
     case TPersonEntryFault::EmptyCode:
@@ -278,12 +314,18 @@ void TFrm_AddCust::Btn_OKClick(TObject*) {
 
 // ---- The other handlers ---------------------------------------------------------------------------
 
+// Closing never fails: a setting that cannot be written is said once, and a contact list that
+// cannot be read now is read again with the next person list.
 void TFrm_AddCust::FormClose(TObject*, TCloseAction&) {
-    if (IsNewMode())
-        Frm_Data->IniFile->WriteInteger(AddCustTexts::FormConfigSection, AddCustTexts::AutoCodeKey,
-                                        cb_Auto->Checked() ? 1 : 0);
+    if (IsNewMode() && ready_)
+        Frm_Data->RememberInteger(AddCustTexts::FormConfigSection, AddCustTexts::AutoCodeKey,
+                                  cb_Auto->Checked() ? 1 : 0);
     // The contacts of the current person, whoever entered them.
-    OpenQuery(Frm_Data->Qry_Contact, kContactOfPersonSql);
+    try {
+        OpenQuery(Frm_Data->Qry_Contact, kContactOfPersonSql);
+    } catch (const std::exception& e) {
+        VLOG_WARN(LogData, "the contacts cannot be read at close: %s", e.what());
+    }
 }
 
 void TFrm_AddCust::Btn_CancelClick(TObject*) {
@@ -297,12 +339,19 @@ void TFrm_AddCust::btn_exitClick(TObject*) {
 void TFrm_AddCust::cb_AutoClick(TObject*) {
     if (cb_Auto->Checked())
         ProposeNextCustCode();
-    Frm_Data->IniFile->WriteInteger(AddCustTexts::FormConfigSection, AddCustTexts::AutoCodeKey,
-                                    cb_Auto->Checked() ? 1 : 0);
+    Frm_Data->RememberInteger(AddCustTexts::FormConfigSection, AddCustTexts::AutoCodeKey, cb_Auto->Checked() ? 1 : 0);
 }
 
+// The navigator has moved to another person: a person that cannot be loaded closes the dialog,
+// so that no save writes a half-loaded person.
 void TFrm_AddCust::DBNavigator1Click(TObject*, TNavigateBtn) {
-    LoadCurrentPerson();
+    try {
+        LoadCurrentPerson();
+    } catch (...) {
+        ready_ = false;
+        Application->HandleException(this);
+        Close();
+    }
 }
 
 void TFrm_AddCust::Edit_UrlDblClick(TObject*) {

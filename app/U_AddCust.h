@@ -90,6 +90,12 @@ private:
     // The input that a column's value comes from.
     TWinControl* InputOf(const String& column);
     bool IsNewMode() const { return PersonMode == 1; }
+    // The show's reading of captions, settings and the person.
+    void LoadForShow();
+    // The caption of the label that names `column` in this dialog.
+    String CaptionOf(const String& column);
+    // Set once the show has loaded everything; a dialog not ready writes nothing.
+    bool ready_ = false;
 };
 
 extern TFrm_AddCust* Frm_AddCust;

@@ -68,16 +68,34 @@ std::vector<TPersonColumnValue> PersonColumnValues(const TPersonInputs& in) {
     };
 }
 
-std::optional<TPersonColumnValue> FirstTooLong(const std::vector<TPersonColumnValue>& values,
-                                               const std::function<int(const char* column)>& sizeOf) {
-    for (const TPersonColumnValue& value : values) {
-        const int size = sizeOf(value.Column);
-        if (size > 0 && Utf8Length(value.Value) > static_cast<std::size_t>(size))
-            return value;
-    }
-    return std::nullopt;
-}
-
 String TooLongMessage(const String& label, int size) {
     return label + "不能超过" + std::to_string(size) + "个字符!";
+}
+
+std::vector<TPersonColumnValue> AllTooLong(const std::vector<TPersonColumnValue>& values,
+                                           const std::function<int(const char* column)>& sizeOf) {
+    static const char* const kFormOrder[] = {"company", "Category", "CustType", "CustLevel", "OtherInfo", "xueli",
+                                             "MainContact", "address", "postcode", "tel", "fax", "Mobile",
+                                             "income", "Url", "Email", "qq", "introduce"};
+    std::vector<TPersonColumnValue> found;
+    auto check = [&](const TPersonColumnValue& value) {
+        const int size = sizeOf(value.Column);
+        if (size > 0 && Utf8Length(value.Value) > static_cast<std::size_t>(size)) found.push_back(value);
+    };
+    std::vector<bool> taken(values.size(), false);
+    for (const char* column : kFormOrder)
+        for (std::size_t i = 0; i < values.size(); ++i)
+            if (!taken[i] && SameText(values[i].Column, column)) {
+                taken[i] = true;
+                check(values[i]);
+            }
+    for (std::size_t i = 0; i < values.size(); ++i)
+        if (!taken[i]) check(values[i]);
+    return found;
+}
+
+String TooLongListMessage(const std::vector<TTooLongValue>& values) {
+    String text = AddCustTexts::TooLongHead;
+    for (const TTooLongValue& value : values) text += "\n" + TooLongMessage(value.Caption, value.Size);
+    return text;
 }

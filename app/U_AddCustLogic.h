@@ -56,12 +56,21 @@ struct TPersonColumnValue {
 // as typed. `CustCode` (the integer) and the owner are written besides.
 std::vector<TPersonColumnValue> PersonColumnValues(const TPersonInputs& inputs);
 
-// The first value longer than its column holds (`sizeOf` answers a column's size in characters, 0
-// for no limit); nullopt when every value fits.
-std::optional<TPersonColumnValue> FirstTooLong(const std::vector<TPersonColumnValue>& values,
-                                               const std::function<int(const char* column)>& sizeOf);
 // "<label>不能超过<size>个字符!"
 String TooLongMessage(const String& label, int size);
+
+// Every value longer than its column holds, in the order of the dialog's inputs (number, name,
+// category, zodiac, blood type, sex, education, age, address, postcode, telephone, fax, mobile,
+// income, web address, e-mail, QQ, introduction).
+std::vector<TPersonColumnValue> AllTooLong(const std::vector<TPersonColumnValue>& values,
+                                           const std::function<int(const char* column)>& sizeOf);
+// A value that is too long, by the caption the dialog shows for it.
+struct TTooLongValue {
+    String Caption;
+    int Size;
+};
+// One message for all of them: a first line saying nothing was saved, then one line each.
+String TooLongListMessage(const std::vector<TTooLongValue>& values);
 
 // The numbering setting of Config.ini: a missing value (-1) counts as on for the reset and as
 // off for the check box.

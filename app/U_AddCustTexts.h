@@ -11,6 +11,8 @@ inline constexpr const char* CodeEmpty = "个人编号不能为空!";
 inline constexpr const char* NameEmpty = "个人名称不能为空!";
 inline constexpr const char* CodeTaken = "个人编号有重复!";
 inline constexpr const char* NameTaken = "个人名称有重复!";
+// Heads the list of values too long for their columns (one line each follows).
+inline constexpr const char* TooLongHead = "下列内容超过了允许的长度，个人信息没有保存：";
 
 // The category picker opened from the category field.
 inline constexpr const char* CategoryTable = "Cust_Category";

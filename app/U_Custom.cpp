@@ -102,7 +102,7 @@ void TFrm_Custom::FormShow(TObject*) {
     TFrm_Data* data = Frm_Data;
     const TPersonScope scope = Scope();
     Btn_S_Cust->SetEnabled(OperatorSession().Rights[4]);
-    OpenQuery(data->Qry_Cust, PersonStartSql(scope));
+    RefillQuery(data->Qry_Cust, PersonStartSql(scope));
     SetStatus(PersonStatusText(data->Qry_Cust->RecordCount()));
     OpenQuery(data->Qry_Contact, ContactDetailSql(scope));
     OpenQuery(data->Qry_Schedule, ScheduleDetailSql(scope));
@@ -141,7 +141,7 @@ void TFrm_Custom::Btn_S_CustClick(TObject*) {
         throw EDatabaseError("T_FieldShow has no person column captioned \"" + caption + "\"");
     const String field = CheckedSearchColumn(data->Qry_Str->FieldByName("Field")->AsString(),
                                              ColumnNamesOfTable(data->ADOConnection1, "custom"));
-    OpenQuery(data->Qry_Cust, QuickSearchSql(field, Edit_Key->Text(), Scope()));
+    RefillQuery(data->Qry_Cust, QuickSearchSql(field, Edit_Key->Text(), Scope()));
     SetupGridColumns(Grid_Cust, data->Qry_Cust, "Custom");
     SetStatus(PersonStatusText(data->Qry_Cust->RecordCount()));
 }
@@ -167,11 +167,11 @@ void TFrm_Custom::TreeView1Click(TObject*) {
     TBusyCursor busy(nullptr);
     TFrm_Data* data = Frm_Data;
     if (node->Level() >= 1) {
-        OpenQuery(data->Qry_Cust, CategoryListSql(NodeCategoryCode(node->Text()), Scope()));
+        RefillQuery(data->Qry_Cust, CategoryListSql(NodeCategoryCode(node->Text()), Scope()));
         SetStatus(CategoryStatusText(data->Qry_Cust->RecordCount()));
         SetupGridColumns(Grid_Cust, data->Qry_Cust, "Custom");
     } else {
-        OpenQuery(data->Qry_Cust, CategoryRootSql(Scope()));
+        RefillQuery(data->Qry_Cust, CategoryRootSql(Scope()));
         SetupGridColumns(Grid_Cust, data->Qry_Cust, "Custom");
         SetStatus(CategoryStatusText(data->Qry_Cust->RecordCount()));
     }
@@ -185,8 +185,7 @@ void TFrm_Custom::N2Click(TObject*) {
 
 void TFrm_Custom::N6Click(TObject*) {
     TADOQuery* persons = Frm_Data->Qry_Cust;
-    persons->Close();
-    persons->Open();
+    RefillQuery(persons, Trim(persons->SQL()->Text()));
     SetupGridColumns(Grid_Cust, persons, "Custom");
     ShowPersonCount();
 }

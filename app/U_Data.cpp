@@ -17,6 +17,18 @@ String& ProgramFolderOverride() {
     return folder;
 }
 
+// Whether the connected file has `table` (a trouble of the file itself is raised).
+bool HasTable(TADOConnection* connection, const String& table) {
+    try {
+        connection->Database().Prepare("select * from " + table + " where 0");
+        return true;
+    } catch (const EDatabaseFileError&) {
+        throw;
+    } catch (const EADOError&) {
+        return false;
+    }
+}
+
 }  // namespace
 
 String ProgramFolder() {
@@ -77,16 +89,44 @@ void TFrm_Data::FormCreate(TObject*) {
     ADOConnection1->SetConnectionString(ConnectionString);
     try {
         ADOConnection1->Open();
+        // A database file of another program (no person table) is no connection to ours.
+        if (!HasTable(ADOConnection1, "custom"))
+            throw EDatabaseFileError(TDatabaseFault::NotADatabase,
+                                     DatabaseFaultMessage(TDatabaseFault::NotADatabase, ADOConnection1->DataSource()),
+                                     "no table custom");
         Connected = true;
     } catch (const std::exception&) {
         const int answer = Application->MessageBox(DataTexts::ConnectFailed, DataTexts::ConnectFailedCaption,
                                                    MB_YESNO | MB_ICONINFORMATION);
         if (answer == IDYES)
-            IniFile->WriteString(AppConfig::ConfigSection, AppConfig::DBConnKey, String());
+            RememberString(AppConfig::ConfigSection, AppConfig::DBConnKey, String());
         Application->Terminate();
         return;
     }
     OpenQuery(Qry_Custom, "select * from info");
+}
+
+template <class F>
+void TFrm_Data::Remember(F write) {
+    try {
+        write();
+    } catch (const std::exception& e) {
+        VLOG_WARN(LogData, "a setting cannot be written: %s", e.what());
+        if (settingFailureShown_)
+            return;
+        settingFailureShown_ = true;
+        Application->MessageBox(String(DataTexts::SettingNotSavedHead) + IniFile->FileName() +
+                                    DataTexts::SettingNotSavedTail,
+                                DataTexts::SettingNotSavedCaption, MB_OK | MB_ICONINFORMATION);
+    }
+}
+
+void TFrm_Data::RememberString(const String& section, const String& key, const String& value) {
+    Remember([&] { IniFile->WriteString(section, key, value); });
+}
+
+void TFrm_Data::RememberInteger(const String& section, const String& key, int value) {
+    Remember([&] { IniFile->WriteInteger(section, key, value); });
 }
 
 bool TFrm_Data::AnswerReport(const String& asked, const char* answered, Variant& value) {

@@ -49,6 +49,11 @@ public:
     // Set when the first connection succeeded.
     bool Connected = false;
 
+    // Remembers a setting in Config.ini. A setting that cannot be written (a program folder the
+    // user may not write) is said once per run, and the program goes on without it.
+    void RememberString(const String& section, const String& key, const String& value);
+    void RememberInteger(const String& section, const String& key, int value);
+
     // Opens Config.ini and the database; on failure asks whether to use the local database next
     // time and ends the program.
     void FormCreate(TObject* Sender);
@@ -60,6 +65,9 @@ public:
     void fr_EnvelopGetValue(const String& ParName, Variant& ParValue);
 
 private:
+    template <class F>
+    void Remember(F write);
+    bool settingFailureShown_ = false;
     bool AnswerReport(const String& asked, const char* answered, Variant& value);
 };
 

@@ -235,14 +235,20 @@ void TFrm_Main::DelCustExecute(TObject*) {
         return;
     const std::vector<TFailedPersonDelete> failed =
         DeletePersons(data->ADOConnection1, persons, data->Qry_Temp, marks);
+    bool reread = false;
     for (const TFailedPersonDelete& f : failed) {
         VLOG_WARN(LogMain, "deleting person %s: %s", f.Person.c_str(), f.Reason.c_str());
-        MessageDlg(String(MainTexts::DeletePersonFailed) + "\n" + f.Person, mtConfirmation, TMsgDlgButtons{mbOK});
+        String text = String(MainTexts::DeletePersonFailed) + "\n" + f.Person;
+        if (f.FileFault)
+            text += "\n" + f.Reason;
+        MessageDlg(text, mtConfirmation, TMsgDlgButtons{mbOK});
+        reread = reread || f.RowGone;
     }
-    if (!failed.empty()) {
+    // A failed person stays in the list as the database keeps it: the list is read again only
+    // when a row left it, with its columns, sort and current person as they were.
+    if (reread) {
         try {
-            persons->Close();
-            persons->Open();
+            RereadQuery(persons, "CustID");
         } catch (const std::exception& e) {
             VLOG_WARN(LogMain, "reading the persons again: %s", e.what());
         }
@@ -333,13 +339,29 @@ void TFrm_Main::ExportGridToExcel(TDataSet* query, TDBGridEh* grid) {
         ShowMessage(MainTexts::ExportNoRows);
         throw EAbort("");
     }
+    // A worksheet holds a title row, the rows and the footers.
+    const int most = TDBGridEhExportAsXLS::kMaxRows - 1 - grid->FooterRowCount();
+    if (query->RecordCount() > most) {
+        ShowMessageBox(Handle(),
+                       MainTexts::ExportTooManyHead + std::to_string(query->RecordCount()) +
+                           MainTexts::ExportTooManyMiddle + std::to_string(most) + MainTexts::ExportTooManyTail,
+                       Application->Title(), MB_ICONWARNING | MB_OK);
+        return;
+    }
     SaveDialog1->SetFileName(String());
     SaveDialog1->SetFilter(MainTexts::ExcelFilter);
     SaveDialog1->Execute();
     if (SaveDialog1->FileName().empty())
         return;
     const String name = ExcelExportFileName(SaveDialog1->FileName());
-    SaveGridToExportFile(&NewGridExport<TDBGridEhExportAsXLS>, grid->Core(), name, true, grid->ExportHooks());
+    TDBGridEhExportAsXLS exporter;
+    exporter.DBGridEh = grid->Core();
+    exporter.Hooks = grid->ExportHooks();
+    exporter.ExportFile(name, true);
+    if (exporter.CutLabels() > 0)
+        ShowMessageBox(Handle(),
+                       MainTexts::ExportCutHead + std::to_string(exporter.CutLabels()) + MainTexts::ExportCutTail,
+                       Application->Title(), MB_ICONWARNING | MB_OK);
     const String question = MainTexts::ExportDoneOpen + name + MainTexts::ExportDoneOpenEnd;
     if (Application->MessageBox(question, Application->Title(), MB_ICONINFORMATION | MB_OKCANCEL) != IDOK)
         return;
@@ -353,7 +375,7 @@ void TFrm_Main::Cust_CustContactExecute(TObject*) {
     VLOG_TRACE(LogMain, "Cust_CustContactExecute");
     auto* persons = dynamic_cast<TFrm_Custom*>(ShowPersonWindow());
     Frm_Data->Qry_Contact->SetDataSource(Frm_Data->DS_Cust);
-    OpenQuery(Frm_Data->Qry_Cust, PersonListSql(Rights[35], OperatorName));
+    RefillQuery(Frm_Data->Qry_Cust, PersonListSql(Rights[35], OperatorName));
     Frm_Data->Qry_Schedule->SetDataSource(Frm_Data->DS_Cust);
     // The record count in the status bar stays as it is.
     if (persons)
@@ -677,7 +699,7 @@ void TFrm_Main::Sys_OpenClick(TObject*) {
     // last: a path Config.ini cannot hold leaves the data module right all the same).
     Frm_Data->ConnectionString = text;
     Frm_Data->DbPath = path;
-    Frm_Data->IniFile->WriteString(AppConfig::ConfigSection, AppConfig::DBConnKey, path);
+    Frm_Data->RememberString(AppConfig::ConfigSection, AppConfig::DBConnKey, path);
 }
 
 // ---- Registration -----------------------------------------------------------------------------------

@@ -239,10 +239,16 @@ std::vector<TFailedPersonDelete> DeletePersons(TADOConnection* connection, TADOQ
     std::vector<TFailedPersonDelete> failed;
     auto deleteCurrent = [&] {
         const String label = PersonLabel(persons);
+        const TBookmark mark = persons->Bookmark();
+        auto fail = [&](const String& reason, bool fileFault) {
+            failed.push_back(TFailedPersonDelete{label, reason, fileFault, !persons->BookmarkValid(mark)});
+        };
         try {
             DeletePersonWithLinkedRows(connection, persons, temp);
+        } catch (const EDatabaseFileError& e) {
+            fail(e.Message, true);
         } catch (const std::exception& e) {
-            failed.push_back(TFailedPersonDelete{label, e.what()});
+            fail(e.what(), false);
         }
     };
     if (bookmarks.empty()) {

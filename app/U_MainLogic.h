@@ -81,6 +81,10 @@ void DeletePersonWithLinkedRows(TADOConnection* connection, TADOQuery* persons, 
 struct TFailedPersonDelete {
     String Person;  // "Company (CustCode)", or the code alone
     String Reason;
+    // The failure is the database file's (read-only, in use, full ...): Reason is said to the user.
+    bool FileFault = false;
+    // The row left the list although the database still holds it (the delete failed at commit).
+    bool RowGone = false;
 };
 
 // Deletes the persons at `bookmarks` in order (the current person when none), each in a transaction

@@ -57,5 +57,13 @@ inline constexpr const char* ExcelFilter = "EXCEL文件(*.xls)|*.xls";
 // The question after the export: ExportDoneOpen + the file name + ExportDoneOpenEnd.
 inline constexpr const char* ExportDoneOpen = "文件";
 inline constexpr const char* ExportDoneOpenEnd = "已建立，是否打开文件？";
+// A list longer than a workbook holds: ExportTooManyHead + the rows listed + ExportTooManyMiddle +
+// the most rows a workbook takes + ExportTooManyTail.
+inline constexpr const char* ExportTooManyHead = "列表中有 ";
+inline constexpr const char* ExportTooManyMiddle = " 条个人记录，一个Excel文件最多只能存放 ";
+inline constexpr const char* ExportTooManyTail = " 条。请先用查询或个人分类缩小列表，再导出。";
+// Texts cut to a cell's length: ExportCutHead + the number of cells + ExportCutTail.
+inline constexpr const char* ExportCutHead = "有 ";
+inline constexpr const char* ExportCutTail = " 个单元格的文字超过了Excel单元格能存放的长度，只导出了前面的部分。";
 
 }  // namespace MainTexts

@@ -106,21 +106,8 @@ void TFrm_S_Cust::btn_okClick(TObject*) {
     // The list goes to the person window's grid: open it again if it was closed.
     TFrm_Custom* persons = Frm_Custom ? Frm_Custom : dynamic_cast<TFrm_Custom*>(Frm_Main->ShowPersonWindow());
     TADOQuery* list = Frm_Data->Qry_Cust;
-    const String previous = list->SQL()->Text();
-    const bool wasOpen = list->Active();
-    try {
-        OpenQuery(list, sql);
-    } catch (...) {
-        // A failed search leaves the list as it was.
-        try {
-            list->Close();
-            list->SQL()->SetText(previous);
-            if (wasOpen)
-                list->Open();
-        } catch (const std::exception&) {
-        }
-        throw;
-    }
+    // A failed search leaves the list as it was.
+    RefillQuery(list, sql);
     Frm_Main->StatusBar1->Panels()->Items(1)->SetText(PersonStatusText(list->RecordCount()));
     if (persons)
         SetupGridColumns(persons->Grid_Cust, list, "Custom");

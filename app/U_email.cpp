@@ -46,21 +46,41 @@ void TFrm_Email::Btn_startClick(TObject*) {
     TADOQuery* list = Frm_Data->Qry_Cust;
     ProgressBar1->SetPosition(0);
     ProgressBar1->SetMax(list->RecordCount());
+    exporting_ = true;
+    cancelled_ = false;
+    Btn_start->SetEnabled(false);
+    auto done = [this] {
+        exporting_ = false;
+        ProgressBar1->SetPosition(0);
+        Btn_start->SetEnabled(true);
+    };
     try {
         WriteEmailAddresses(list, file, [this](int walked) {
             ProgressBar1->SetPosition(walked);
             SetCaption(String(EmailTexts::Caption) + EmailTexts::CounterOpen + std::to_string(walked) +
                        EmailTexts::CounterClose);
+            // 退出 and the close box are answered while the rows are read.
+            Application->ProcessMessages();
+            if (cancelled_ || ModalResult() != mrNone)
+                throw EAbort("");
         });
+    } catch (const EAbort&) {
+        done();
+        Close();
+        return;
     } catch (...) {
-        ProgressBar1->SetPosition(0);
+        done();
         throw;
     }
-    ProgressBar1->SetPosition(0);
+    done();
     ShellExecuteFile(Handle(), String(), file, String(), String(), SW_SHOWNORMAL);
 }
 
 void TFrm_Email::btn_exitClick(TObject*) {
+    if (exporting_) {
+        cancelled_ = true;
+        return;
+    }
     Close();
 }
 

@@ -26,8 +26,16 @@ public:
     // Caption, and today's date as the name.
     void FormCreate(TObject* Sender);
     // Writes the file of Qry_Cust's addresses, then opens it with the shell. The dialog stays open.
+    // The person list stays on its current person.
     void Btn_startClick(TObject* Sender);
+    // Closes; during an export it cancels it at once (no file is left) and then closes.
     void btn_exitClick(TObject* Sender);
+
+    bool Exporting() const { return exporting_; }
+
+private:
+    bool exporting_ = false;
+    bool cancelled_ = false;
 };
 
 extern TFrm_Email* Frm_Email;

@@ -8,9 +8,13 @@
 // <folder>Export<delimiter><name>.txt; `folder` ends with a delimiter.
 String EmailFilePath(const String& programFolder, const String& name);
 
-// Writes the `email` values of `list`'s rows, from the first to the last, trimmed, one per line in
-// GBK with CR LF; rows without an address are skipped. `afterRow` is told the count of rows walked
-// after each row. The lines go to a temporary file beside `file`, which takes `file`'s place only
-// when everything is written (an existing file is replaced); on failure no file is left and the
-// failure is raised. The list's current row is the same afterwards (also after a failure).
-void WriteEmailAddresses(TDataSet* list, const String& file, const std::function<void(int walked)>& afterRow);
+// Writes the `email` values of `list`'s rows, in the list's order, trimmed, one per line in GBK
+// with CR LF; rows without an address are skipped. The rows are read where they are: the list's
+// cursor stays on its row and nothing showing the list moves. `afterRows` is told the count of
+// rows walked after every block of rows and after the last; it may raise (a cancel) to stop. The
+// file is written whole or not at all (WriteFileWhole): on failure or cancel no file is left under
+// the name and an existing file stays as it was.
+void WriteEmailAddresses(TDataSet* list, const String& file, const std::function<void(int walked)>& afterRows);
+
+// Rows read between two reports of WriteEmailAddresses.
+inline constexpr int kEmailRowsPerReport = 512;

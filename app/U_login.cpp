@@ -79,7 +79,7 @@ void TFrm_Login::Btn_okClick(TObject*) {
         if (decision.FocusPassword)
             Edit_Pass->SetFocus();
     }
-    Frm_Data->IniFile->WriteInteger(AppConfig::LoginSection, AppConfig::UserNameKey, Combo_User->ItemIndex());
+    Frm_Data->RememberInteger(AppConfig::LoginSection, AppConfig::UserNameKey, Combo_User->ItemIndex());
 }
 
 void TFrm_Login::Btn_ExitClick(TObject*) {

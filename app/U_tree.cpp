@@ -354,8 +354,8 @@ void TFrm_Tree::PickCategory() {
             dialog = Frm_AddCust;
         if (dialog)
             dialog->SetPickedCategory(pick.Code, pick.Name);
-        Frm_Data->IniFile->WriteString(TreeTexts::IniSection, TreeTexts::IniCategoryKey, pick.Name);
-        Frm_Data->IniFile->WriteString(TreeTexts::IniSection, TreeTexts::IniCodeKey, pick.IniCode);
+        Frm_Data->RememberString(TreeTexts::IniSection, TreeTexts::IniCategoryKey, pick.Name);
+        Frm_Data->RememberString(TreeTexts::IniSection, TreeTexts::IniCodeKey, pick.IniCode);
     }
     // The combined search takes the code as the field shows it.
     if (PickMode == 2 && Frm_S_Cust)

@@ -323,24 +323,7 @@ void TDBGridEhExport::Walk(bool all) {
 }
 
 void TDBGridEhExport::ExportFile(const String& fileName, bool all) {
-    namespace fs = std::filesystem;
-    const fs::path target = Utf8ToPath(fileName);
-    fs::path temporary = target;
-    temporary += ".part";
-    try {
-        {
-            TFileStream file(PathToUtf8(temporary), fmCreate);
-            ExportStream(&file, all);
-        }
-        std::error_code error;
-        fs::rename(temporary, target, error);
-        if (error)
-            throw EFCreateError("Cannot create file \"" + fileName + "\". " + error.message());
-    } catch (...) {
-        std::error_code ignored;
-        fs::remove(temporary, ignored);
-        throw;
-    }
+    WriteFileWhole(fileName, [&](TStream& file) { ExportStream(&file, all); });
 }
 
 // ---- Tab-separated text --------------------------------------------------------------------------------
@@ -444,6 +427,7 @@ void PutU16(unsigned char* at, std::uint16_t value) {
 void TDBGridEhExportAsXLS::ExportStream(TStream* stream, bool all) {
     col_ = 0;
     row_ = 0;
+    cutLabels_ = 0;
     TDBGridEhExport::ExportStream(stream, all);
 }
 
@@ -491,6 +475,8 @@ void TDBGridEhExportAsXLS::WriteLabel(const String& text) {
     AnsiString bytes =
         ExportTextBytes(text.size() <= static_cast<std::size_t>(kMaxLabelBytes) ? text : CutToGbkBytes(text, kMaxLabelBytes));
     if (bytes.size() > static_cast<std::size_t>(kMaxLabelBytes)) bytes.resize(kMaxLabelBytes);
+    if (text.size() > static_cast<std::size_t>(kMaxLabelBytes) && ExportTextBytes(text).size() > bytes.size())
+        ++cutLabels_;
     const auto n = static_cast<std::uint16_t>(bytes.size());
     WriteRecordHeader(kLabel, static_cast<std::uint16_t>(8 + n));
     unsigned char cell[8];

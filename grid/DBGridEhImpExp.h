@@ -185,6 +185,8 @@ public:
     static constexpr int kMaxLabelBytes = 65527;
 
     void ExportStream(TStream* stream, bool all) override;
+    // The texts of the last export that were cut to kMaxLabelBytes.
+    int CutLabels() const { return cutLabels_; }
 
 protected:
     void EmitPrefix() override;
@@ -205,6 +207,7 @@ private:
 
     int col_ = 0;
     int row_ = 0;
+    int cutLabels_ = 0;
 };
 
 // With multi-line titles (UseMultiTitle and a TitleLeaf hook) the title is one table row per level of

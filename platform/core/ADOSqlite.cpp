@@ -76,16 +76,62 @@ void CheckDatabaseFile(const String& path) {
     char header[32] = {};
     in.read(header, sizeof header);
     const std::streamsize got = in.gcount();
-    if (got == 0) throw EADOError("Cannot open the database " + Quoted(path) + ": the file is empty.");
+    auto notOurs = [&] {
+        throw EDatabaseFileError(TDatabaseFault::NotADatabase, DatabaseFaultMessage(TDatabaseFault::NotADatabase, path),
+                                 "not an SQLite database file");
+    };
+    if (got == 0) notOurs();
     if (got >= 19 && (std::memcmp(header + 4, "Standard Jet DB", 15) == 0 ||
                       std::memcmp(header + 4, "Standard ACE DB", 15) == 0))
         throw EADOError("Cannot open the database " + Quoted(path) +
                         ": it is an Access database file; this program opens its own SQLite database files only.");
-    if (got < 16 || std::memcmp(header, "SQLite format 3", 16) != 0)
-        throw EADOError("Cannot open the database " + Quoted(path) + ": it is not a database file of this program.");
+    if (got < 16 || std::memcmp(header, "SQLite format 3", 16) != 0) notOurs();
 }
 
 }  // namespace
+
+TDatabaseFault DatabaseFaultOf(int extendedCode) {
+    if (extendedCode == SQLITE_READONLY_DIRECTORY) return TDatabaseFault::FolderNotWritable;
+    switch (extendedCode & 0xFF) {
+    case SQLITE_READONLY: return TDatabaseFault::ReadOnly;
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED: return TDatabaseFault::InUse;
+    case SQLITE_FULL: return TDatabaseFault::DiskFull;
+    case SQLITE_NOTADB:
+    case SQLITE_CORRUPT: return TDatabaseFault::NotADatabase;
+    // The journal beside the file cannot be made.
+    case SQLITE_CANTOPEN:
+    case SQLITE_PERM: return TDatabaseFault::FolderNotWritable;
+    default: return TDatabaseFault::None;
+    }
+}
+
+String DatabaseFaultMessage(TDatabaseFault kind, const String& path) {
+    const String file = "数据库文件“" + path + "”";
+    const String notDone = "这次操作没有完成，数据库保持原样。";
+    switch (kind) {
+    case TDatabaseFault::ReadOnly: return file + "是只读的，不能写入。" + notDone;
+    case TDatabaseFault::InUse: return file + "正被其他程序使用，请稍后再试。" + notDone;
+    case TDatabaseFault::DiskFull: return "磁盘已满，" + file + "不能写入。" + notDone;
+    case TDatabaseFault::NotADatabase: return "文件“" + path + "”不是本程序的数据库文件，或者已经损坏。这次操作没有完成。";
+    case TDatabaseFault::FolderNotWritable: return file + "所在的文件夹不能写入。" + notDone;
+    case TDatabaseFault::None: break;
+    }
+    return String();
+}
+
+void RaiseSqliteError(sqlite3* db, int rc, const String& context) {
+    const int code = db ? sqlite3_extended_errcode(db) : rc;
+    String detail = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+    const TDatabaseFault kind = DatabaseFaultOf(code);
+    if (kind != TDatabaseFault::None) {
+        const char* name = db ? sqlite3_db_filename(db, "main") : nullptr;
+        if (!context.empty()) detail += " (" + context + ")";
+        throw EDatabaseFileError(kind, DatabaseFaultMessage(kind, name ? String(name) : String()), detail);
+    }
+    if (!context.empty()) detail += " (" + context + ")";
+    throw EADOError(detail);
+}
 
 String NativeFilePath(const String& path) {
 #ifdef _WIN32
@@ -118,8 +164,14 @@ bool SqliteStatement::Step() {
     const int rc = sqlite3_step(stmt_);
     if (rc == SQLITE_ROW) return true;
     if (rc == SQLITE_DONE) return false;
-    String message = sqlite3_errmsg(db_);
+    const int code = sqlite3_extended_errcode(db_);
+    const String message = sqlite3_errmsg(db_);
     sqlite3_reset(stmt_);
+    const TDatabaseFault kind = DatabaseFaultOf(code);
+    if (kind != TDatabaseFault::None) {
+        const char* name = sqlite3_db_filename(db_, "main");
+        throw EDatabaseFileError(kind, DatabaseFaultMessage(kind, name ? String(name) : String()), message);
+    }
     throw EADOError(message);
 }
 
@@ -171,9 +223,8 @@ void SqliteConnection::Close() {
 }
 
 void SqliteConnection::Fail(const String& context) const {
-    String message = db_ ? sqlite3_errmsg(db_) : "the connection is closed";
-    if (!context.empty()) message += " (" + context + ")";
-    throw EADOError(message);
+    if (!db_) throw EADOError("the connection is closed" + (context.empty() ? String() : " (" + context + ")"));
+    RaiseSqliteError(db_, sqlite3_errcode(db_), context);
 }
 
 SqliteStatement SqliteConnection::Prepare(const String& sql) {

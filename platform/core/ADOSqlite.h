@@ -1,6 +1,8 @@
 // The SQLite side of the ADO components: one open database file with the program's dialect
 // registered, statements with RAII, transactions. Every failure raises EADOError with a message
-// that names what failed and where.
+// that names what failed and where; a failure that lies with the database file (read-only, in use,
+// disk full, not a database, folder not writable) raises EDatabaseFileError, whose message says in
+// the user's words which file and what is wrong with it.
 #pragma once
 
 #include "SysUtils.h"
@@ -9,6 +11,25 @@
 
 struct sqlite3;
 struct sqlite3_stmt;
+
+// What is wrong with the database file when a statement fails because of the file, not the statement.
+enum class TDatabaseFault { None, ReadOnly, InUse, DiskFull, NotADatabase, FolderNotWritable };
+
+class EDatabaseFileError : public EADOError {
+public:
+    EDatabaseFileError(TDatabaseFault kind, String message, String detail)
+        : EADOError(std::move(message)), Kind(kind), Detail(std::move(detail)) {}
+    TDatabaseFault Kind;
+    String Detail;  // the database engine's own words, for the log
+};
+
+// The kind of an SQLite (extended) result code; None for failures of the statement itself.
+TDatabaseFault DatabaseFaultOf(int extendedCode);
+// The message shown for `kind` on the database file `path`: what is wrong and that nothing was done.
+String DatabaseFaultMessage(TDatabaseFault kind, const String& path);
+// Raises the failure of the last call on `db` (result `rc`): EDatabaseFileError for a fault of
+// the file, else EADOError with the engine's message and `context`.
+[[noreturn]] void RaiseSqliteError(sqlite3* db, int rc, const String& context);
 
 class SqliteStatement {
 public:

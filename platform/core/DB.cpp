@@ -341,6 +341,22 @@ std::vector<Variant> TDataSet::LookupValues(const std::vector<TField*>& fields) 
     return values;
 }
 
+void TDataSet::ReadRecords(int first, int count, const std::function<void()>& read) {
+    CheckActive();
+    const int end = std::min<int>(first + std::max(count, 0), RecordCount());
+    const int saved = activePos_;
+    try {
+        for (int position = std::max(first, 0); position < end; ++position) {
+            activePos_ = position;
+            read();
+        }
+    } catch (...) {
+        activePos_ = saved;
+        throw;
+    }
+    activePos_ = saved;
+}
+
 Variant TDataSet::Lookup(const String& keyFields, const Variant& keyValues, const String& resultFields) {
     if (!Active()) return Null();
     std::vector<TField*> keys;

@@ -491,6 +491,11 @@ public:
     // `keyValues` exactly; Null when no row has them or a key value is Null. The cursor stays.
     Variant Lookup(const String& keyFields, const Variant& keyValues, const String& resultFields);
     bool Locate(const String& keyFields, const std::vector<Variant>& keyValues, TLocateOptions options);
+    // Calls `read` for the records at view positions [first, first + count), each made the active
+    // record for reading its fields; the cursor, the links and the events are left alone, so a
+    // walk through many records moves and repaints nothing. `read` must not move or change the
+    // data set.
+    void ReadRecords(int first, int count, const std::function<void()>& read);
 
     // Filtering. While Filtered is on and a record filter is set, only the rows it keeps are in
     // view (cursor, record count, bookmarks' order, links); changing either re-reads the view and

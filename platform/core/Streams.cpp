@@ -6,7 +6,9 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <limits>
+#include <memory>
 #include <system_error>
 #include <vector>
 
@@ -479,4 +481,63 @@ String ChangeFileExt(const String& fileName, const String& extension) {
 String IncludeTrailingPathDelimiter(const String& path) {
     if (!path.empty() && IsDelimiter(path.back())) return path;
     return path + PathDelim;
+}
+
+// ---- Whole-file writes ------------------------------------------------------------------------
+
+namespace {
+
+// Why a file could not be made, in the user's words, judged from the name and the file system.
+String WhyNotCreated(const String& fileName, int error) {
+    const String name = ExtractFileName(fileName);
+    for (unsigned char c : name)
+        if (c < 0x20 || std::strchr("<>:\"|?*/", c)) return "文件名中有文件名不能使用的字符";
+    const String folder = ExtractFilePath(fileName);
+    if (!folder.empty() && !DirectoryExists(folder)) return "文件夹“" + folder + "”不存在";
+    if (error == ENOSPC) return "磁盘已满";
+    if (DirectoryExists(fileName)) return "已经有一个同名的文件夹";
+    return "文件所在的文件夹不能写入";
+}
+
+[[noreturn]] void NotWritten(const String& fileName, const String& cause) {
+    throw EFCreateError("文件“" + fileName + "”没有写入：" + cause + "。原有的文件没有改变。");
+}
+
+}  // namespace
+
+void WriteFileWhole(const String& fileName, const std::function<void(TStream& stream)>& write) {
+    namespace fs = std::filesystem;
+    const fs::path target = Utf8ToPath(fileName);
+    fs::path temporary = target;
+    temporary += ".part";
+    auto removeTemporary = [&] {
+        std::error_code ignored;
+        fs::remove(temporary, ignored);
+    };
+    std::unique_ptr<TFileStream> file;
+    try {
+        file = std::make_unique<TFileStream>(PathToUtf8(temporary), fmCreate);
+    } catch (const EFCreateError&) {
+        const int error = errno;
+        NotWritten(fileName, WhyNotCreated(fileName, error));
+    }
+    try {
+        write(*file);
+        file.reset();
+    } catch (const EWriteError&) {
+        const int error = errno;
+        file.reset();
+        removeTemporary();
+        NotWritten(fileName, error == ENOSPC ? String("磁盘已满") : String("写入时出错"));
+    } catch (...) {
+        file.reset();
+        removeTemporary();
+        throw;
+    }
+    std::error_code error;
+    fs::rename(temporary, target, error);
+    if (error) {
+        removeTemporary();
+        NotWritten(fileName, "这个文件正被其他程序使用，或者是只读的");
+    }
 }

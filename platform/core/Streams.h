@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 
 enum TSeekOrigin { soFromBeginning = 0, soFromCurrent = 1, soFromEnd = 2 };
 
@@ -139,6 +140,14 @@ inline bool DeleteFile(const String& fileName) { return DeleteFileUtf8(fileName)
 #if defined(_WIN32) && !defined(DeleteFile)
 inline bool DeleteFileW(const String& fileName) { return DeleteFileUtf8(fileName); }
 #endif
+
+// Writes `fileName` whole or not at all: `write` fills a temporary file beside it (the name with
+// ".part" added), which then takes the file's place (an existing file is replaced). On any failure
+// the temporary file is removed and an existing file stays as it was. A file that cannot be made
+// or put in place raises EFCreateError with a message naming the file and the cause in the user's
+// words (the folder cannot be written, a name a file cannot have, a missing folder, a full disk, a
+// file held open by another program); other exceptions of `write` (a cancel) pass unchanged.
+void WriteFileWhole(const String& fileName, const std::function<void(TStream& stream)>& write);
 
 String ExtractFilePath(const String& fileName);  // up to and including the last delimiter
 String ExtractFileName(const String& fileName);  // after the last delimiter

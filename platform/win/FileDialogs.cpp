@@ -47,6 +47,32 @@ std::vector<String> SplitChoice(const std::vector<wchar_t>& buffer) {
     return files;
 }
 
+// Puts the file dialog in the middle of the program's window that owns it (the system would put it
+// at the top-left corner of the screen), kept on the owner's monitor.
+UINT_PTR CALLBACK CentreOverOwner(HWND child, UINT message, WPARAM, LPARAM lParam) {
+    if (message != WM_NOTIFY || reinterpret_cast<const NMHDR*>(lParam)->code != CDN_INITDONE)
+        return 0;
+    HWND dialog = GetParent(child);
+    HWND owner = dialog ? GetWindow(dialog, GW_OWNER) : nullptr;
+    if (owner)
+        owner = GetAncestor(owner, GA_ROOT);
+    RECT area{}, box{};
+    if (!dialog || !GetWindowRect(dialog, &box))
+        return 0;
+    if (!owner || !IsWindowVisible(owner) || IsIconic(owner) || !GetWindowRect(owner, &area))
+        SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0);
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    const HMONITOR screen = MonitorFromRect(&area, MONITOR_DEFAULTTONEAREST);
+    const RECT work = GetMonitorInfoW(screen, &monitor) ? monitor.rcWork : area;
+    const int width = box.right - box.left, height = box.bottom - box.top;
+    int x = (area.left + area.right - width) / 2, y = (area.top + area.bottom - height) / 2;
+    x = std::max<int>(work.left, std::min<int>(x, work.right - width));
+    y = std::max<int>(work.top, std::min<int>(y, work.bottom - height));
+    SetWindowPos(dialog, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    return 0;
+}
+
 bool SystemFileDialog(TFileDialogRequest& request) {
     std::wstring filter;
     for (const auto& [description, pattern] : ParseFilter(request.Filter)) {
@@ -77,8 +103,10 @@ bool SystemFileDialog(TFileDialogRequest& request) {
     for (int option = 0; option <= ofEnableSizing; ++option)
         if (request.Options.Contains(static_cast<TOpenOption>(option)))
             dialog.Flags |= kOptionFlags[option];
-    if (!request.Options.Contains(ofOldStyleDialog))
-        dialog.Flags |= OFN_EXPLORER;
+    if (!request.Options.Contains(ofOldStyleDialog)) {
+        dialog.Flags |= OFN_EXPLORER | OFN_ENABLEHOOK;
+        dialog.lpfnHook = CentreOverOwner;
+    }
 
     const BOOL chosen = request.Kind == TFileDialogRequest::TKind::Open ? GetOpenFileNameW(&dialog)
                                                                         : GetSaveFileNameW(&dialog);

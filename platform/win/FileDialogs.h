@@ -8,9 +8,10 @@
 // Filter is "description|pattern|description|pattern..." ("Excel文件|*.xls|所有文件|*.*");
 // FilterIndex counts from 1. Execute runs the dialog through a replaceable function (the seam) so
 // that tests answer it: the default shows GetOpenFileNameW / GetSaveFileNameW owned by the active
-// window. A cancelled dialog answers false and leaves FileName, Files and FilterIndex as they were.
+// window, centred over the program's window that owns it. A cancelled dialog answers false and
+// leaves FileName, Files and FilterIndex as they were.
 //
-// Not yet: OnCanClose, OnFolderChange, OnSelectionChange, OnTypeChange, the explorer hook, help
+// Not yet: OnCanClose, OnFolderChange, OnSelectionChange, OnTypeChange, a hook of the caller's own, help
 // buttons, the picture dialogs.
 #pragma once
 

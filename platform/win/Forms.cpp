@@ -1447,8 +1447,10 @@ void TApplication::HandleException(TObject* sender) {
 
 void TApplication::ShowException(const Exception& e) {
     String text = e.Message;
-    // A message that does not end in a full stop (or another mark below it) gets one.
-    if (!text.empty() && static_cast<unsigned char>(text.back()) > '.')
+    // A message that does not end in a full stop (or another mark below it) gets one; a message
+    // ending in a character beyond ASCII (a Chinese sentence with its own full stop) is left whole.
+    const unsigned char last = text.empty() ? 0 : static_cast<unsigned char>(text.back());
+    if (last > '.' && last < 0x80)
         text += '.';
     MessageBox(text, title_, MB_OK | MB_ICONSTOP);
 }

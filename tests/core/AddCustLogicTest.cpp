@@ -103,20 +103,27 @@ TEST(AddCustLogicTest, NumberingSettingMissingResetsButIsNotChecked) {
     }
 }
 
-TEST(AddCustLogicTest, FirstValueLongerThanItsColumnCountsCharacters) {
-    const std::vector<TPersonColumnValue> values = {
-        {"company", "张三丰"}, {"tel", "12345"}, {"introduce", String(5000, 'x')}, {"qq", "123456"}};
-    auto sizes = [](int company, int tel, int qq) {
-        return [=](const char* column) {
-            const String c = column;
-            return c == "company" ? company : c == "tel" ? tel : c == "qq" ? qq : 0;  // introduce: no limit
-        };
+TEST(AddCustLogicTest, EveryValueLongerThanItsColumnInTheFormsOrderCountingCharacters) {
+    TPersonInputs in;
+    in.Name = "张三丰";
+    in.Xueli = "博士后研究";
+    in.Fax = "12345";
+    in.Qq = "123456";
+    in.Introduce = String(5000, 'x');
+    const std::vector<TPersonColumnValue> values = PersonColumnValues(in);
+    auto sizes = [](int limit) {
+        return [=](const char* column) { return String(column) == "introduce" ? 0 : limit; };  // introduce: no limit
     };
     // Three Chinese characters are three characters (nine bytes).
-    EXPECT_FALSE(FirstTooLong(values, sizes(3, 5, 6)).has_value());
-    const auto first = FirstTooLong(values, sizes(2, 4, 5));
-    ASSERT_TRUE(first.has_value());
-    EXPECT_STREQ(first->Column, "company");
-    EXPECT_STREQ(FirstTooLong(values, sizes(3, 5, 5))->Column, "qq");
+    EXPECT_TRUE(AllTooLong(values, sizes(6)).empty());
+    std::vector<String> columns;
+    for (const TPersonColumnValue& v : AllTooLong(values, sizes(4))) columns.push_back(v.Column);
+    EXPECT_EQ(columns, (std::vector<String>{"xueli", "fax", "qq"}));
+    columns.clear();
+    for (const TPersonColumnValue& v : AllTooLong(values, sizes(2))) columns.push_back(v.Column);
+    // The name comes before education, as the dialog shows them (the save writes education first).
+    EXPECT_EQ(columns, (std::vector<String>{"company", "xueli", "fax", "qq"}));
     EXPECT_EQ(TooLongMessage("个人名称", 50), "个人名称不能超过50个字符!");
+    EXPECT_EQ(TooLongListMessage({{"个人名称", 2}, {"QQ号", 2}}),
+              "下列内容超过了允许的长度，个人信息没有保存：\n个人名称不能超过2个字符!\nQQ号不能超过2个字符!");
 }

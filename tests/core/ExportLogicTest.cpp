@@ -52,13 +52,75 @@ TEST_F(EmailFile, WritesTrimmedGbkLinesWithCrLfSkippingBlanksAndCountsEveryRow) 
     const String file = folder_.File("Export") + PathDelim + "list.txt";
     fs::create_directory(folder_.File("Export"));
     EXPECT_EQ(EmailFilePath(folder_.Path().string() + PathDelim, "list"), file);
-    session_->query->SetRecNo(2);  // the person's row
+    std::vector<int> walked;
+    session_->query->Next();  // the person selected in the list
+    int events = 0;
+    session_->query->AddListener(TDataSetEventKind::AfterScroll, this, [&](TDataSet*) { ++events; });
+    WriteEmailAddresses(session_->query, file, [&](int n) { walked.push_back(n); });
+    session_->query->RemoveListeners(this);
+    EXPECT_EQ(FileBytes(file), "first@example.com\r\n" + Utf8ToGbk("张三@例子.中国") + "\r\n");
+    EXPECT_EQ(walked, (std::vector<int>{4}));  // one block of rows
+    // The rows are read where they are: the list stays on its person and nothing scrolls.
+    EXPECT_EQ(session_->query->FieldByName("CustCode")->AsInteger(), 2);
+    EXPECT_EQ(events, 0);
+}
+
+// Many rows: the count is reported after every block and after the last; a cancel raised from the
+// report stops the walk and leaves no file, and an earlier file stays as it was.
+TEST_F(EmailFile, ACancelLeavesNoFileAndKeepsAnEarlierOne) {
+    path_ = folder_.File("many.mdb");
+    dbtest::BuildDatabase(path_, {{"many.sql", R"(
+CREATE TABLE Custom (CustCode INTEGER PRIMARY KEY, email TEXT(50));
+WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1300)
+INSERT INTO Custom SELECT i, 'p' || i || '@example.cn' FROM n;
+)"}});
+    session_ = std::make_unique<dbtest::Session>(path_);
+    OpenQuery(session_->query, "select * from Custom order by CustCode desc");
+    const String file = folder_.File("list.txt");
     std::vector<int> walked;
     WriteEmailAddresses(session_->query, file, [&](int n) { walked.push_back(n); });
-    EXPECT_EQ(FileBytes(file), "first@example.com\r\n" + Utf8ToGbk("张三@例子.中国") + "\r\n");
-    EXPECT_EQ(walked, (std::vector<int>{1, 2, 3, 4}));
-    EXPECT_EQ(session_->query->FieldByName("CustCode")->AsInteger(), 2) << "the person stays on their row";
-    EXPECT_FALSE(session_->query->ControlsDisabled());
+    EXPECT_EQ(walked, (std::vector<int>{kEmailRowsPerReport, 2 * kEmailRowsPerReport, 1300}));
+    const String whole = FileBytes(file);
+    EXPECT_EQ(whole.substr(0, 19), "p1300@example.cn\r\np");
+    walked.clear();
+    EXPECT_THROW(WriteEmailAddresses(session_->query, file,
+                                     [&](int n) {
+                                         walked.push_back(n);
+                                         throw EAbort("");
+                                     }),
+                 EAbort);
+    EXPECT_EQ(walked, std::vector<int>{kEmailRowsPerReport});
+    EXPECT_EQ(FileBytes(file), whole);
+    EXPECT_FALSE(FileExists(file + ".part"));
+}
+
+// A file that cannot be written says which file and why, in the user's words, and leaves nothing.
+TEST(WriteFileWhole, SaysWhyAFileCannotBeWritten) {
+    dbtest::TempFolder folder;
+    fs::create_directory(folder.Path() / "taken.txt.part");  // the temporary name is a folder
+    const struct {
+        const char* name;
+        String file;
+        const char* cause;
+    } cases[] = {
+#ifdef _WIN32
+        {"a name no file can have", folder.File("a*b.txt"), "文件名中有文件名不能使用的字符"},
+#endif
+        {"a missing folder", folder.File("none") + PathDelim + "x.txt", "不存在"},
+        {"nothing can be made there", folder.File("taken.txt"), "文件所在的文件夹不能写入"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            WriteFileWhole(c.file, [](TStream& out) { out.WriteBuffer("x", 1); });
+            ADD_FAILURE() << "no failure";
+        } catch (const EFCreateError& e) {
+            EXPECT_EQ(e.Message.rfind("文件“" + c.file + "”没有写入：", 0), 0u) << e.Message;
+            EXPECT_NE(e.Message.find(c.cause), String::npos) << e.Message;
+            EXPECT_NE(e.Message.find("原有的文件没有改变。"), String::npos) << e.Message;
+        }
+        EXPECT_FALSE(FileExists(c.file));
+    }
 }
 
 TEST_F(EmailFile, KeepsTheListsOrderAndReplacesAnEarlierFile) {

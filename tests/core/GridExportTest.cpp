@@ -479,7 +479,8 @@ TEST(GridExportFile, AFolderThatCannotBeWrittenGivesAClearErrorAndNoFile) {
         SaveGridToExportFile(&NewGridExport<TDBGridEhExportAsXLS>, db.Core(), file, true);
         FAIL() << "no error";
     } catch (const EFCreateError& e) {
-        EXPECT_NE(e.Message.find("Cannot create file"), String::npos) << e.Message;
+        EXPECT_NE(e.Message.find("文件“" + file + "”没有写入"), String::npos) << e.Message;
+        EXPECT_NE(e.Message.find("不存在"), String::npos) << e.Message;
     }
     EXPECT_FALSE(FileExists(file));
 }

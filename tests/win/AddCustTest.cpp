@@ -5,6 +5,7 @@
 #include "AppTestSupport.h"
 #include "Dialogs.h"
 #include "ShellSeam.h"
+#include "Streams.h"
 #include "TestControls.h"
 #include "U_AddCust.h"
 #include "U_AddCustTexts.h"
@@ -179,7 +180,8 @@ TEST_F(AddCustTest, HardValuesAreStoredExactlyOrRefusedWhole) {
         d->Edit_CustName->SetText("短名");
         d->Edit_tel->SetText(String(51, '1'));
         d->Btn_OKClick(d->Btn_OK);
-        EXPECT_EQ(Messages(), (std::vector<String>{"个人名称不能超过50个字符!", "联系电话不能超过50个字符!"}));
+        EXPECT_EQ(Messages(), (std::vector<String>{"下列内容超过了允许的长度，个人信息没有保存：\n个人名称不能超过50个字符!",
+                                                   "下列内容超过了允许的长度，个人信息没有保存：\n联系电话不能超过50个字符!"}));
         EXPECT_EQ(d->Edit_tel->Text(), String(51, '1'));
         EXPECT_EQ(d->Edit_Code->Text(), code);
         EXPECT_EQ(Frm_Data->Qry_Cust->State(), dsBrowse);
@@ -312,6 +314,52 @@ TEST_F(AddCustTest, EditModeStepsWithTheNavigatorAndRefusesAnotherPersonsName) {
     EXPECT_EQ(Persons(), before);
     EXPECT_EQ(One("select Company from Custom where CustID=" + firstId), first + "改");
     EXPECT_EQ(One("select CustType from Custom where CustID=" + firstId), "双子座");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(AddCustTest, EveryTooLongValueIsListedInOneMessageByItsCaptionInTheFormsOrder) {
+    LogIn(0, "");
+    const int before = Persons();
+    InDialog(false, [&](TFrm_AddCust* d) {
+        d->Edit_qq->SetText(String(21, '9'));
+        d->Edit_Fax->SetText(String(51, '8'));
+        d->Edit_CustName->SetText(String(51, 'n'));
+        d->Btn_OKClick(d->Btn_OK);
+        EXPECT_EQ(Messages(), std::vector<String>{"下列内容超过了允许的长度，个人信息没有保存：\n个人名称不能超过50个字符!\n"
+                                                  "传真号码不能超过50个字符!\nQQ号不能超过20个字符!"});
+        EXPECT_EQ(Frm_Data->Qry_Cust->State(), dsBrowse);
+    });
+    EXPECT_EQ(Persons(), before);
+}
+
+// Config.ini that cannot be written (here a folder stands in its place): closing the dialog says so
+// once and closes all the same; a second dialog closes without a word.
+TEST_F(AddCustTest, ASettingThatCannotBeWrittenNeverKeepsTheDialogOpen) {
+    LogIn(0, "");
+    std::filesystem::remove(Utf8ToPath(Frm_Data->IniFile->FileName()));
+    std::filesystem::create_directory(Utf8ToPath(Frm_Data->IniFile->FileName()));
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        bool closed = false;
+        InDialog(false, [&](TFrm_AddCust* d) {
+            d->cb_Auto->SetChecked(true);
+            d->Btn_CancelClick(d->Btn_Cancel);
+            closed = d->ModalResult() != mrNone;
+        });
+        EXPECT_TRUE(closed);
+        EXPECT_EQ(Frm_AddCust, nullptr);
+        const std::vector<String> shown = Messages();
+        if (round == 0) {
+            ASSERT_EQ(shown.size(), 1u);
+            EXPECT_EQ(shown[0], "设置不能保存到文件“" + Frm_Data->IniFile->FileName() +
+                                    "”：这个文件或它所在的文件夹不能写入。程序照常运行，只是这项设置没有记住。");
+        } else {
+            EXPECT_TRUE(shown.empty());
+        }
+    }
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "TypeRegistry.h"
 #include "U_Custom.h"
 #include "U_Data.h"
+#include "U_Field.h"
 #include "U_DataLogic.h"
 #include "U_Main.h"
 #include "U_email.h"
@@ -237,6 +238,68 @@ TEST_F(ExportCommandsTest, EmailDialogWritesTheAddressesCountsEveryRowAndOpensTh
     ASSERT_EQ(shell.requests.size(), 1u);
     EXPECT_EQ(shell.requests[0].Verb, "");
     EXPECT_EQ(shell.requests[0].File, folder_.Folder() + "Export\\list.txt");
+}
+
+// A list longer than a workbook holds is refused before the save dialog, in Chinese, saying to
+// narrow the list; a text longer than a cell holds is cut, and the export says so.
+TEST_F(ExportCommandsTest, AListTooLongIsRefusedAndACutTextIsToldOf) {
+    LogIn();
+    auto* persons = dynamic_cast<TFrm_Custom*>(Frm_Main->ShowPersonWindow());
+    ASSERT_NE(persons, nullptr);
+    Frm_Data->ADOConnection1->Execute(
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 65600) "
+        "INSERT INTO custom (CustCode, Company) SELECT 100000 + i, 'p' || i FROM n");
+    RefillQuery(Frm_Data->Qry_Cust, "select * from custom");
+    SetupGridColumns(persons->Grid_Cust, Frm_Data->Qry_Cust, "Custom");
+    const int listed = Frm_Data->Qry_Cust->RecordCount();
+    const int most = 65536 - 1 - persons->Grid_Cust->FooterRowCount();
+    ASSERT_GT(listed, most);
+    {
+        TChosenFile dialog((folder_.Path() / "big.xls").string());
+        Frm_Main->ExportCustCSVExecute(nullptr);
+        EXPECT_TRUE(dialog.requests.empty());
+    }
+    ASSERT_EQ(app_.Boxes.size(), 1u);
+    EXPECT_EQ(app_.Boxes[0].Text, "列表中有 " + std::to_string(listed) + " 条个人记录，一个Excel文件最多只能存放 " +
+                                      std::to_string(most) + " 条。请先用查询或个人分类缩小列表，再导出。");
+    EXPECT_FALSE(fs::exists(folder_.Path() / "big.xls"));
+    app_.Boxes.clear();
+
+    String intro;
+    for (int i = 0; i < 40000; ++i) intro += "长";
+    Frm_Data->ADOConnection1->Execute("update custom set introduce = '" + intro + "' where CustCode = 100001");
+    RefillQuery(Frm_Data->Qry_Cust, "select * from custom where CustCode between 100001 and 100003");
+    SetupGridColumns(persons->Grid_Cust, Frm_Data->Qry_Cust, "Custom");
+    TShellRecorder shell;
+    app_.SetAnswer(IDCANCEL);
+    TChosenFile dialog((folder_.Path() / "cut.xls").string());
+    Frm_Main->ExportCustCSVExecute(nullptr);
+    EXPECT_TRUE(fs::exists(folder_.Path() / "cut.xls"));
+    ASSERT_EQ(app_.Boxes.size(), 2u);
+    EXPECT_EQ(app_.Boxes[0].Text, "有 1 个单元格的文字超过了Excel单元格能存放的长度，只导出了前面的部分。");
+    EXPECT_EQ(app_.Boxes[0].Flags & 0xF0, UINT(MB_ICONWARNING));
+}
+
+// 退出 while the addresses are written cancels at once: no file is left and the dialog closes.
+TEST_F(ExportCommandsTest, EmailExportCancelledLeavesNoFileAndCloses) {
+    LogIn();
+    TShellRecorder shell;
+    bool closed = false;
+    TModalAnswer<TFrm_Email> answer([&](TFrm_Email* dialog) {
+        dialog->Edit1->SetText("cancelled");
+        PostMessageW(dialog->btn_exit->Handle(), BM_CLICK, 0, 0);
+        dialog->Btn_startClick(dialog->Btn_start);
+        closed = dialog->ModalResult() != mrNone;
+    });
+    const TBookmark current = Frm_Data->Qry_Cust->Bookmark();
+    Frm_Main->ExportEmailExecute(nullptr);
+    ASSERT_TRUE(answer.Seen());
+    EXPECT_TRUE(closed);
+    EXPECT_FALSE(fs::exists(folder_.Path() / "Export" / "cancelled.txt"));
+    EXPECT_FALSE(fs::exists(folder_.Path() / "Export" / "cancelled.txt.part"));
+    EXPECT_TRUE(shell.requests.empty());
+    EXPECT_TRUE(app_.Boxes.empty());
+    EXPECT_EQ(Frm_Data->Qry_Cust->Bookmark(), current);
 }
 
 }  // namespace

@@ -776,6 +776,7 @@ TEST_F(FormsTest, MessageBoxesGoThroughTheSeam) {
     EXPECT_THROW(MessageDlg("x", mtWarning, TMsgDlgButtons{mbHelp}), EInvalidArgument);
     Application->ShowException(Exception("I/O error 3"));
     Application->ShowException(Exception("Done."));
+    Application->ShowException(Exception("数据库文件“a.mdb”是只读的。"));
 
     struct TBox {
         const char* text;
@@ -787,6 +788,7 @@ TEST_F(FormsTest, MessageBoxesGoThroughTheSeam) {
         {"Delete record?", "确认", MB_OKCANCEL | MB_ICONQUESTION},  // the tests run under the Chinese locale
         {"I/O error 3.", "Vestrel", MB_OK | MB_ICONSTOP},
         {"Done.", "Vestrel", MB_OK | MB_ICONSTOP},
+        {"数据库文件“a.mdb”是只读的。", "Vestrel", MB_OK | MB_ICONSTOP},
     };
     ASSERT_EQ(app_.Boxes.size(), std::size(expected));
     for (std::size_t i = 0; i < std::size(expected); ++i) {
