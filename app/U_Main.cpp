@@ -95,7 +95,12 @@ TPoint TFrm_Main::MinimumSize() {
     // The widest clock: two-digit month and day, and a Wednesday.
     const String widest = ClockText(EncodeDate(2000, 12, 27) + EncodeTime(23, 58, 58, 0));
     const int clock = TextWidthIn(StatusBar1->Handle(), widest) + 2 * GetSystemMetrics(SM_CXEDGE) + 8;
-    const int frame = Width() - ClientWidth();
+    // The frame as the window has it now: on the way back from minimised the kept width is the
+    // restored one while the client area is still the minimised one's.
+    RECT window{}, client{};
+    GetWindowRect(Handle(), &window);
+    GetClientRect(Handle(), &client);
+    const int frame = std::max<int>((window.right - window.left) - (client.right - client.left), 0);
     return Point(frame + fixedPanels + clock + GetSystemMetrics(SM_CXVSCROLL), kMinimumHeight);
 }
 

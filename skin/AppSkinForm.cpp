@@ -589,14 +589,20 @@ void TAppSkinForm::DrawCaptionButton(HDC dc, const TWinSysButton& b) {
             return;
         }
     }
+    // A minimised window's minimise button restores it: it shows the skin's restore picture.
+    const TDataSkinSysButton* shown = &d;
+    if (placement_ == 2 && (d.Action == 2 || d.Action == 23))
+        for (const auto& other : data_->SysButtons)
+            if ((other->Action == 1 || other->Action == 22) && other->Visibility == 1 && !other->Image->Empty())
+                shown = other.get();
     int frame = b.State;
     if (d.Visibility == 100) {
         if (frame == 3) frame = 4;
     } else if (!active_ && d.FrameCount >= 4) {
         frame = 4;
     }
-    DrawFrame(dc, TRect(b.Rect.left, b.Rect.top, b.Rect.right, b.Rect.bottom), d.Image, true, d.FrameCount,
-              std::min(frame, d.FrameCount));
+    DrawFrame(dc, TRect(b.Rect.left, b.Rect.top, b.Rect.right, b.Rect.bottom), shown->Image, true,
+              shown->FrameCount, std::min(frame, shown->FrameCount));
 }
 
 bool TAppSkinForm::ActiveChildMaximized() const {

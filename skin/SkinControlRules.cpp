@@ -136,7 +136,13 @@ TMatchDecision MatchByClass(const TControlFacts& facts) {
     if (f.Is("TToolButton") && facts.FormNCSkinned) return Take(TSkinnerKind::ToolButtonMenu);
     if (f.Is("TCoolBar") && f.On(xcToolbar)) return Take(TSkinnerKind::CoolBar);
     if (N == "TTABSET" && f.On(xcTab) && facts.HasTabs) return Take(TSkinnerKind::TabSet);
-    if (f.Is("TTabSheet") && f.On(xcTab) && facts.HasTabs) return Take(TSkinnerKind::TabSheet);
+    if (f.Is("TTabSheet") && f.On(xcTab) && facts.HasTabs) {
+        // The sheet is filled with the skin's face; it takes that colour too, so that the controls
+        // on it that show their parent's colour (labels, group boxes) show the same.
+        TMatchDecision d = Take(TSkinnerKind::TabSheet);
+        d.ChangeColor = true;
+        return d;
+    }
     if (N == "TTABBEDNOTEBOOK" && f.On(xcTab) && facts.HasTabs) return Take(TSkinnerKind::Tab);
     if (N == "TMVCPANEL") {
         TMatchDecision d = Stop();
@@ -179,7 +185,9 @@ TMatchDecision MatchByClass(const TControlFacts& facts) {
     if (f.Is("TBitBtn")) return f.On(xcBitBtn) ? Take(TSkinnerKind::BitButton) : Stop();
     if (f.Is("TSpeedButton") && f.On(xcSpeedButton)) return Take(TSkinnerKind::SpeedButton);
     if (f.Is("TCustomPanel") && f.On(xcPanel)) {
+        // A panel keeps its bevels and takes the skin's face colour.
         TMatchDecision d = Take(TSkinnerKind::Box);
+        d.ChangeColor = true;
         d.Children = TChildAction::MatchBefore;
         return d;
     }

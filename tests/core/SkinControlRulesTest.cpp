@@ -89,6 +89,10 @@ TEST(SkinControlRules, MapRowsDecideBorderTransparencyAndChildren) {
     const TMatchDecision panel = MatchByMap("panel", Facts({"TTBDock"}));
     EXPECT_TRUE(panel.SetTransparent);
     EXPECT_TRUE(panel.ChangeColor);
+    // A panel and a tab sheet of the class rules take the skin's face colour, so that what shows
+    // their colour on them (labels, group boxes) matches the skinned controls.
+    EXPECT_TRUE(DecideControl(AppMap, Facts({"TPanel", "TCustomPanel"})).ChangeColor);
+    EXPECT_TRUE(DecideControl(AppMap, Facts({"TTabSheet"})).ChangeColor);
     const TMatchDecision radios = DecideControl(AppMap, Facts({"TRzRadioGroup"}));
     EXPECT_EQ(radios.ChildKind, K::ObjImageRadio);  // the class name holds "TRZ"
     const TMatchDecision checks = DecideControl(AppMap, Facts({"TRzCheckGroup"}, AppControls & ~SkinBit(xcGroupBox)));

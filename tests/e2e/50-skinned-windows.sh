@@ -1,5 +1,7 @@
 # The program runs skinned: the main window and the person window are shown with our skin (a
-# screenshot of each is kept), and the skin's close button, pressed with the mouse, ends the program.
+# screenshot of each is kept); the skin's minimise button and a double click on the minimised
+# caption bring the window back at its size; the skin's close button, pressed with the mouse, ends
+# the program.
 dir=$(e2e_fresh_copy skinned-windows)
 caption=$(e2e_sql "$dir/DataBase/Custom.mdb" "select SoftName || Version from T_SoftInfo order by ID limit 1")
 
@@ -14,6 +16,24 @@ main=$(e2e_wait_line window '' "^${caption}") || { e2e_fail "the inspector does 
 sleep 1
 e2e_shot 2-main-and-person-window
 
+# The skin's minimise button (the third from the right, 64 from the window's right edge): the window
+# becomes a caption bar; a double click on its title brings it back at the size it had.
+before=$(e2e_wait_line window '' "^${caption}") || return 1
+mx=$(($(e2e_field "$before" 4) + $(e2e_field "$before" 6) - 64 + 9))
+my=$(($(e2e_field "$before" 5) + 4 + 9))
+[ "$my" -ge 0 ] || my=9
+e2e_click_at "$mx" "$my"
+sleep 1
+small=$(e2e_wait_line window '' "^${caption}") || return 1
+[ "$(e2e_field "$small" 6)" -lt 400 ] || { e2e_fail "the minimise button leaves the window $(e2e_field "$small" 6) wide"; return 1; }
+e2e_shot 3-minimised
+xdotool mousemove $(($(e2e_field "$small" 4) + 40)) $(($(e2e_field "$small" 5) + 10)) click --repeat 2 --delay 80 1
+sleep 1
+back=$(e2e_wait_line window '' "^${caption}") || return 1
+[ "$(e2e_field "$back" 6)x$(e2e_field "$back" 7)" = "$(e2e_field "$before" 6)x$(e2e_field "$before" 7)" ] ||
+  { e2e_fail "restored at $(e2e_field "$back" 6)x$(e2e_field "$back" 7), not $(e2e_field "$before" 6)x$(e2e_field "$before" 7)"; return 1; }
+e2e_shot 4-restored
+
 # The skin's close button: 18 x 18 pixels, 24 from the window's right edge and 4 below its top.
 x=$(($(e2e_field "$main" 4) + $(e2e_field "$main" 6) - 24 + 9))
 y=$(($(e2e_field "$main" 5) + 4 + 9))
@@ -26,7 +46,7 @@ for pair in "main:$main" "person:$person"; do
   [ "$left" -ge 0 ] || left=0
   [ "$top" -ge 0 ] || top=0
   import -window root -crop "$(e2e_field "$line" 6)x$(e2e_field "$line" 7)+$left+$top" \
-    +repage "$E2E_ARTIFACTS/$E2E_CASE-3-${pair%%:*}.png" 2>/dev/null
+    +repage "$E2E_ARTIFACTS/$E2E_CASE-5-${pair%%:*}.png" 2>/dev/null
 done
 e2e_click_at "$x" "$y"
 e2e_wait_exit 20 || { e2e_fail "the program still runs after its close button was clicked"; return 1; }

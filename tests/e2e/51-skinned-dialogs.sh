@@ -10,9 +10,10 @@ skin_face='#EEF1F5'                    # the calm skin's ButtonFace
 system_faces='#F0F0F0|#F5F5F5|#D4D0C8' # the system's face colours (Wine's and the classic one)
 
 # Checks the client area of the top-level window LINE (inside the skinned frame) in a screenshot
-# kept as NAME: at least a quarter of it in the skin's face colour, less than 1% in a system face.
+# kept as NAME: at least a quarter of it in the skin's face colour, less than PERCENT (1) in a
+# system face. Speed buttons keep the system's look (the program's skin leaves them out).
 check_face() {
-  local line=$1 name=$2 x y w h shot histogram total face system
+  local line=$1 name=$2 percent=${3:-1} x y w h shot histogram total face system
   x=$(($(e2e_field "$line" 4) + 4)) y=$(($(e2e_field "$line" 5) + 26))
   w=$(($(e2e_field "$line" 6) - 8)) h=$(($(e2e_field "$line" 7) - 30))
   [ "$x" -ge 0 ] && [ "$y" -ge 0 ] && [ "$w" -gt 20 ] && [ "$h" -gt 20 ] || { e2e_log "$name: no area ($x $y $w $h)"; return 1; }
@@ -24,7 +25,7 @@ check_face() {
   system=$(printf '%s\n' "$histogram" | grep -E -i "$system_faces" | awk -F: '{ s += $1 } END { print s + 0 }')
   e2e_log "$name: $face of $total pixels in the skin's face, $system in a system face"
   [ $((face * 4)) -ge "$total" ] || { e2e_log "$name: too little of the skin's face"; return 1; }
-  [ $((system * 100)) -lt "$total" ] || { e2e_log "$name: a patch of the system's face"; return 1; }
+  [ $((system * 100)) -lt $((total * percent)) ] || { e2e_log "$name: a patch of the system's face"; return 1; }
 }
 
 # Opens the grid's menu with a right click and picks its entry after DOWNS presses of Down.
@@ -34,6 +35,7 @@ grid_menu() {
   xdotool mousemove "$x" "$y" click 3
   sleep 0.5
   for ((i = 0; i < downs; i++)); do e2e_key Down; done
+  e2e_shot "menu-$downs"
   e2e_key Return
 }
 
@@ -67,26 +69,26 @@ check_face "$dialog" 3-category-editor || { e2e_fail "the category editor is not
 e2e_key Escape
 e2e_wait_gone window '' '^个人分类$' || { e2e_fail "Esc does not close the category dialog"; return 1; }
 
-# The column chooser: the grid's menu, its fifth entry; closed with Esc.
-grid_menu 5
-dialog=$(e2e_wait_line -f visible window '^TFrm_Field$' '') || { e2e_fail "the grid's menu opens no column chooser"; return 1; }
+# The column chooser: the grid's menu, its sixth entry; closed with Esc.
+grid_menu 6
+dialog=$(e2e_wait_line -f visible window '' '^选择显示的字段$') || { e2e_fail "the grid's menu opens no column chooser"; return 1; }
 sleep 1
-check_face "$dialog" 4-column-chooser || { e2e_fail "the column chooser is not wholly skinned"; return 1; }
+check_face "$dialog" 4-column-chooser 3 || { e2e_fail "the column chooser is not wholly skinned"; return 1; }
 e2e_key Escape
-e2e_wait_gone -f visible window '^TFrm_Field$' '' || { e2e_fail "Esc does not close the column chooser"; return 1; }
+e2e_wait_gone -f visible window '' '^选择显示的字段$' || { e2e_fail "Esc does not close the column chooser"; return 1; }
 
-# The e-mail export: the grid's menu, the export entry's first sub-entry; closed with Alt+F4.
+# The e-mail export: the grid's menu, the eighth entry's first sub-entry; closed with Alt+F4.
 read -r x y <<<"$(e2e_centre "$grid")"
 xdotool mousemove "$x" "$y" click 3
 sleep 0.5
-for i in 1 2 3 4 5 6 7; do e2e_key Down; done
+for i in 1 2 3 4 5 6 7 8; do e2e_key Down; done
 e2e_key Right
 e2e_key Return
-dialog=$(e2e_wait_line -f visible window '^TFrm_Email$' '') || { e2e_fail "the grid's menu opens no e-mail export"; return 1; }
+dialog=$(e2e_wait_line -f visible window '' '^导出客户电子信箱$') || { e2e_fail "the grid's menu opens no e-mail export"; return 1; }
 sleep 1
 check_face "$dialog" 5-email-export || { e2e_fail "the e-mail export is not wholly skinned"; return 1; }
 e2e_key alt+F4
-e2e_wait_gone -f visible window '^TFrm_Email$' '' || { e2e_fail "Alt+F4 does not close the e-mail export"; return 1; }
+e2e_wait_gone -f visible window '' '^导出客户电子信箱$' || { e2e_fail "Alt+F4 does not close the e-mail export"; return 1; }
 
 # A message box of the system: the delete question, answered No.
 e2e_click_line "$grid"

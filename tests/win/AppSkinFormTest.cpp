@@ -9,6 +9,7 @@
 #include "SkinManage.h"
 
 #include "FormReader.h"
+#include "SkinTestSupport.h"
 #include "TestControls.h"
 
 #include <gtest/gtest.h>
@@ -434,6 +435,28 @@ TEST_F(SkinFormTest, MessageBoxGrowsForItsLongCaption) {
     SelectObject(dc, old);
     ReleaseDC(nullptr, dc);
     EXPECT_GE(longBoxWidth, skin_->Title->LeftWidth + extent.cx + skin_->Title->RightWidth);
+}
+
+// Minimised, the window's caption lies on the face colour with its title in the button text colour,
+// and the minimise button shows the restore picture (it restores the window).
+TEST_F(SkinFormTest, MinimisedCaptionReadsAndOffersRestore) {
+    HWND window = ShowSkinned();
+    ShowWindow(window, SW_MINIMIZE);
+    PumpUntil([] { return false; }, 200);
+    ASSERT_TRUE(IsIconic(window));
+    const TShot shot = PaintFrame();
+    const std::uint32_t text = skintest::Rgb(skin_->ButtonText);
+    int lettering = 0;
+    for (int y = 0; y < 20; ++y)
+        for (int x = skin_->Title->LeftWidth; x < shot.Width / 2; ++x) lettering += shot.At(x, y) == text;
+    EXPECT_GT(lettering, 5) << "the title in the button text colour";
+    TDataSkinSysButton* minimise = nullptr;
+    for (auto& b : skin_->SysButtons)
+        if (b->Action == 2) minimise = b.get();
+    ASSERT_NE(minimise, nullptr);
+    ASSERT_EQ(minimise->Align, 1);
+    const int x = shot.Width - minimise->Xcoord + 4, y = minimise->Ycoord + 4;
+    EXPECT_EQ(shot.At(x, y), skinart::ProbeColour(ElementIndex("caption-restore.bmp"), 1));
 }
 
 // A skin that gives the icon button no picture keeps the button: the window's icon becomes its

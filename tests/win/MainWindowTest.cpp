@@ -388,6 +388,26 @@ TEST_F(MainWindowTest, ClockShowsThePinnedSaturdayAndTicksThroughTheMessageLoop)
     EXPECT_EQ(Frm_Main->StatusBar1->PanelTextShown(3), "2024年06月16日 00时00分00秒  [星期日]");
 }
 
+// Minimised and restored, the maximised main window comes back at the size it had.
+TEST_F(MainWindowTest, MinimisedAndRestoredTheWindowComesBackAsItWas) {
+    Frm_Main->Show();
+    DrainMessages();
+    ShowWindow(Frm_Main->Handle(), SW_SHOWMAXIMIZED);
+    DrainMessages();
+    RECT before{};
+    GetWindowRect(Frm_Main->Handle(), &before);
+    ShowWindow(Frm_Main->Handle(), SW_MINIMIZE);
+    DrainMessages();
+    ASSERT_TRUE(IsIconic(Frm_Main->Handle()));
+    ShowWindow(Frm_Main->Handle(), SW_RESTORE);
+    DrainMessages();
+    RECT after{};
+    GetWindowRect(Frm_Main->Handle(), &after);
+    EXPECT_TRUE(IsZoomed(Frm_Main->Handle()));
+    EXPECT_EQ(after.right - after.left, before.right - before.left);
+    EXPECT_EQ(after.bottom - after.top, before.bottom - before.top);
+}
+
 TEST_F(MainWindowTest, TheWindowKeepsAMinimumSizeWhereTheClockFits) {
     SetClock([] { return TDateTime(EncodeDate(2024, 12, 25) + EncodeTime(23, 58, 58, 0)); });
     Frm_Main->Show();

@@ -585,6 +585,18 @@ TEST_F(SkinControlsTest, EditBorderAndComboButton) {
 TEST_F(SkinControlsTest, FormTakesTheSkinsFaceColourWhileSkinned) {
     form_->SetColor(clBtnFace);
     auto* label = Add<TLabel>(10, 10, 80, 16, "label");
+    // A label in a group box on a tab sheet (the sheet has a colour of its own).
+    auto* pages = Add<TPageControl>(220, 10, 180, 120);
+    auto* sheet = New<TTabSheet>(form_.get());
+    sheet->SetPageControl(pages);
+    sheet->SetCaption("Sheet");
+    auto* group = New<TGroupBox>(form_.get());
+    group->SetParent(sheet);
+    group->SetBounds(4, 4, 160, 70);
+    auto* inner = New<TLabel>(form_.get());
+    inner->SetParent(group);
+    inner->SetBounds(10, 20, 60, 16);
+    inner->SetCaption("inner");
     auto* grid = New<TCustomGrid>(form_.get());
     grid->SetParent(form_.get());
     grid->SetBounds(10, 200, 200, 80);
@@ -595,6 +607,7 @@ TEST_F(SkinControlsTest, FormTakesTheSkinsFaceColourWhileSkinned) {
     ASSERT_NE(face, Rgb(clBtnFace)) << "the probe's face differs from the system's";
     EXPECT_EQ(Rgb(form_->Color()), face);
     EXPECT_EQ(Rgb(label->Color()), face) << "a label with its parent's colour follows";
+    EXPECT_EQ(Rgb(inner->Color()), face) << "also on a tab sheet";
     RedrawWindow(form_->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
     HDC dc = GetDC(form_->Handle());
     EXPECT_EQ(Rgb(static_cast<int>(GetPixel(dc, 300, 150))), face) << "the client area on the screen";
@@ -605,16 +618,30 @@ TEST_F(SkinControlsTest, FormTakesTheSkinsFaceColourWhileSkinned) {
 
     f->Unskin();
     EXPECT_EQ(form_->Color(), clBtnFace);
+    EXPECT_EQ(sheet->Color(), clBtnFace);
 }
 
 // The text a combo box holds is on the screen while another control has the focus, whatever
 // repainted the form last.
 TEST_F(SkinControlsTest, ComboTextShownWithoutTheFocus) {
-    auto* focus = Add<TEdit>(10, 10, 120, 22);
-    auto* typed = Add<TComboBox>(10, 50, 160, 22);
+    // As the person dialog has them: in a group box on a tab sheet.
+    auto* pages = Add<TPageControl>(5, 5, 400, 280);
+    auto* sheet = New<TTabSheet>(form_.get());
+    sheet->SetPageControl(pages);
+    sheet->SetCaption("Sheet");
+    auto* group = New<TGroupBox>(form_.get());
+    group->SetParent(sheet);
+    group->SetBounds(4, 4, 380, 200);
+    auto inGroup = [&](auto* c, int top) {
+        c->SetParent(group);
+        c->SetBounds(10, top, 160, 22);
+        return c;
+    };
+    auto* focus = inGroup(New<TEdit>(form_.get()), 20);
+    auto* typed = inGroup(New<TComboBox>(form_.get()), 60);
     typed->Items()->Add("WWWWWW");
     typed->SetText("WWWWWW");
-    auto* listed = Add<TComboBox>(10, 90, 160, 22);
+    auto* listed = inGroup(New<TComboBox>(form_.get()), 100);
     listed->SetStyle(csDropDownList);
     listed->Items()->Add("WWWWWW");
     listed->SetItemIndex(0);
