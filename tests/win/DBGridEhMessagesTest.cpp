@@ -286,6 +286,46 @@ TEST(DBGridEhMessages, ANumberColumnHoldingTextShowsTheText) {
     EXPECT_NE(FindText(texts, "4.5"), nullptr);  // the other rows as before
 }
 
+class TBufferedGrid : public TDBGridEh {
+    VESTREL_CLASS(TBufferedGrid, TDBGridEh)
+public:
+    using TDBGridEh::TDBGridEh;
+    int paints = 0;
+
+protected:
+    bool UseBufferedPaint() override { return true; }
+    void Paint() override {
+        ++paints;
+        TDBGridEh::Paint();
+    }
+};
+
+TEST(DBGridEhMessages, ABufferedGridPaintsTheSameThroughItsBitmap) {
+    GridOnForm g(5);
+    auto* buffered = New<TBufferedGrid>(g.form.get());
+    buffered->SetParent(g.form.get());
+    buffered->SetBounds(0, 0, 600, 300);
+    buffered->Font()->Assign(g.grid->Font());
+    buffered->SetDataSource(g.source);
+    g.grid->SetVisible(false);
+    g.form->SetBounds(20, 20, g.form->Width(), g.form->Height());
+    g.form->Show();
+    DrainMessages();
+    RedrawWindow(buffered->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    EXPECT_GT(buffered->paints, 0);
+    // What reached the window is what the grid paints.
+    TBitmap expected;
+    expected.SetSize(buffered->ClientWidth(), buffered->ClientHeight());
+    SendMessageW(buffered->Handle(), WM_PRINTCLIENT, reinterpret_cast<WPARAM>(expected.Canvas()->Handle()), PRF_CLIENT);
+    HDC dc = GetDC(buffered->Handle());
+    int differing = 0;
+    for (int x = 5; x < buffered->ClientWidth(); x += 37)
+        for (int y = 3; y < buffered->ClientHeight(); y += 11)
+            if (GetPixel(dc, x, y) != static_cast<COLORREF>(expected.Canvas()->Pixels[x][y])) ++differing;
+    ReleaseDC(buffered->Handle(), dc);
+    EXPECT_EQ(differing, 0);
+}
+
 TEST(DBGridEhMessages, UpDownCellButtonsAreDrawnAsTwoHalves) {
     GridOnForm g(3);
     TColumnEh* amount = g.grid->Columns()->ColumnAt(3);
