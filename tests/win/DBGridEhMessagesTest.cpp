@@ -171,6 +171,17 @@ TEST(DBGridEhMessages, AColumnEnteredBringsItsImeAndTheGridsOwnComesBack) {
         }
         if (context) ImmReleaseContext(g.grid->Handle(), context);
     }
+    // Leaving the grid on a column without an IME gives the window its input context back.
+    g.grid->SetSelectedIndex(3);
+    HIMC none = ImmGetContext(g.grid->Handle());
+    EXPECT_EQ(none, nullptr);
+    if (none) ImmReleaseContext(g.grid->Handle(), none);
+    ASSERT_TRUE(g.grid->Focused());
+    SetFocus(nullptr);
+    DrainMessages();
+    HIMC back = ImmGetContext(g.grid->Handle());
+    EXPECT_NE(back, nullptr);
+    if (back) ImmReleaseContext(g.grid->Handle(), back);
 }
 
 TEST(DBGridEhMessages, TipsShowAtOnceInTheCellsFontAndOverFootersToo) {
