@@ -13,6 +13,8 @@
 #include "Encoding.h"
 #include "Forms.h"
 
+#include <imm.h>
+
 #include <algorithm>
 #include <climits>
 
@@ -133,7 +135,11 @@ void TCustomDBGridEh::WMSetFocus(TMessage& m) {
 void TCustomDBGridEh::WMKillFocus(TMessage& m) {
     const auto next = reinterpret_cast<HWND>(m.WParam);
     const bool toEditor = InplaceEditor() && InplaceEditor()->HandleAllocated() && next == InplaceEditor()->WindowHandle();
-    if (!toEditor) core_->SortFocusLost();
+    if (!toEditor) {
+        core_->SortFocusLost();
+        // The default input context comes back (a column may have switched the IME off).
+        if (appliedImeMode_ == imDisable && HandleAllocated()) ImmAssociateContextEx(WindowHandle(), nullptr, IACE_DEFAULT);
+    }
     HideCellHint();
     TCustomGrid::Dispatch(m);
     if (Options().Contains(dgRowSelect)) InvalidateGridRow(Row());

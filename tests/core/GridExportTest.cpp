@@ -385,7 +385,7 @@ INSERT INTO people VALUES (1, 536870911, 1.5, 'x'), (2, 536870912, 'abc', NULL),
     const ExpectedRows rows = {
         {"id", "big", "price", "note"},
         {1, 536870911, 1.5, "x"},
-        {2, 536870912.0, nullptr, nullptr},  // text the number field cannot read: an empty cell, not a failed export
+        {2, 536870912.0, "abc", nullptr},  // text the number field cannot read: the text the grid shows, not a failed export
         {3, -2000000000.0, nullptr, "长" + String(3000, 'm')},
         {3, nullptr, 1.5, "合计"},
     };

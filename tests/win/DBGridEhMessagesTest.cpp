@@ -171,6 +171,17 @@ TEST(DBGridEhMessages, AColumnEnteredBringsItsImeAndTheGridsOwnComesBack) {
         }
         if (context) ImmReleaseContext(g.grid->Handle(), context);
     }
+    // Leaving the grid on a column without an IME gives the window its input context back.
+    g.grid->SetSelectedIndex(3);
+    HIMC none = ImmGetContext(g.grid->Handle());
+    EXPECT_EQ(none, nullptr);
+    if (none) ImmReleaseContext(g.grid->Handle(), none);
+    ASSERT_TRUE(g.grid->Focused());
+    SetFocus(nullptr);
+    DrainMessages();
+    HIMC back = ImmGetContext(g.grid->Handle());
+    EXPECT_NE(back, nullptr);
+    if (back) ImmReleaseContext(g.grid->Handle(), back);
 }
 
 TEST(DBGridEhMessages, TipsShowAtOnceInTheCellsFontAndOverFootersToo) {
@@ -284,6 +295,46 @@ TEST(DBGridEhMessages, ANumberColumnHoldingTextShowsTheText) {
     const auto texts = RecordText(g.grid);
     EXPECT_NE(FindText(texts, "abc"), nullptr);
     EXPECT_NE(FindText(texts, "4.5"), nullptr);  // the other rows as before
+}
+
+class TBufferedGrid : public TDBGridEh {
+    VESTREL_CLASS(TBufferedGrid, TDBGridEh)
+public:
+    using TDBGridEh::TDBGridEh;
+    int paints = 0;
+
+protected:
+    bool UseBufferedPaint() override { return true; }
+    void Paint() override {
+        ++paints;
+        TDBGridEh::Paint();
+    }
+};
+
+TEST(DBGridEhMessages, ABufferedGridPaintsTheSameThroughItsBitmap) {
+    GridOnForm g(5);
+    auto* buffered = New<TBufferedGrid>(g.form.get());
+    buffered->SetParent(g.form.get());
+    buffered->SetBounds(0, 0, 600, 300);
+    buffered->Font()->Assign(g.grid->Font());
+    buffered->SetDataSource(g.source);
+    g.grid->SetVisible(false);
+    g.form->SetBounds(20, 20, g.form->Width(), g.form->Height());
+    g.form->Show();
+    DrainMessages();
+    RedrawWindow(buffered->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    EXPECT_GT(buffered->paints, 0);
+    // What reached the window is what the grid paints.
+    TBitmap expected;
+    expected.SetSize(buffered->ClientWidth(), buffered->ClientHeight());
+    SendMessageW(buffered->Handle(), WM_PRINTCLIENT, reinterpret_cast<WPARAM>(expected.Canvas()->Handle()), PRF_CLIENT);
+    HDC dc = GetDC(buffered->Handle());
+    int differing = 0;
+    for (int x = 5; x < buffered->ClientWidth(); x += 37)
+        for (int y = 3; y < buffered->ClientHeight(); y += 11)
+            if (GetPixel(dc, x, y) != static_cast<COLORREF>(expected.Canvas()->Pixels[x][y])) ++differing;
+    ReleaseDC(buffered->Handle(), dc);
+    EXPECT_EQ(differing, 0);
 }
 
 TEST(DBGridEhMessages, UpDownCellButtonsAreDrawnAsTwoHalves) {
