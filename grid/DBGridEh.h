@@ -907,6 +907,9 @@ private:
     void TitleOrFooterFontChanged() override;
     void SumListValuesChanged() override;
     void OptimizeColumnWidth(TColumnEh* column) override;
+    bool GridAllowsAppend() const override { return allowedOperations_.Contains(alopAppendEh); }
+    int GridCurrentColumn() const override { return SelectedIndex(); }
+    void SetGridCurrentColumn(int index) override { SetSelectedIndex(index); }
     TDataSet* DataSet() const { return core_->DataSet(); }
     bool IsGridLoading() const { return core_->IsGridLoading(); }
     bool IsGridDesigning() const { return core_->IsGridDesigning(); }
@@ -968,6 +971,9 @@ private:
     void EscapeKeyDown();
     void UpKeyDown(bool extend);
     void DownKeyDown(bool extend);
+    // Down's record rule: on to the next record (by key: with Down's selection work), or past the
+    // last one an appended record in an editable grid; an untouched new record gets no second one.
+    void NextRecordOrAppend(bool byKey, bool extend);
     void InsertKeyDown();
     // Moves `distance` records, or extends the row selection by them.
     void MoveByKey(int distance, bool extend);
@@ -979,6 +985,8 @@ private:
     // Whether a typed character goes to the incremental search.
     bool TypingSearches();
     void SearchTypedText(const String& text);
+    // One UTF-16 unit of a typed character: a pair of surrogates searches as one character.
+    void SearchTypedUnit(wchar_t unit);
     // Extends the rectangle selection to the current cell (anchored at it when there is none).
     void ExtendRectToCurrent(bool anchorOnly);
     bool RectSelectionApplies() const;
@@ -1074,6 +1082,7 @@ private:
     int incSearchTimeout_ = -1;
     bool incSearchActive_ = false;
     bool incSearchMoving_ = false;
+    char16_t incSearchHighSurrogate_ = 0;  // the first half of a typed character outside the basic plane
     bool autoScrollOn_ = false;
     bool rightCaptured_ = false;
     bool rowDragSelect_ = false;   // mouse state 1 follows the mouse

@@ -38,7 +38,7 @@ public:
 
 // Hands `size` bytes to the clipboard under `format` in a movable, shared block.
 void Place(UINT format, const void* data, std::size_t size) {
-    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE, size ? size : 1);
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE | GMEM_ZEROINIT, size ? size : 1);
     if (!block) throw Exception("Out of memory");
     void* memory = GlobalLock(block);
     if (!memory) {
@@ -54,7 +54,7 @@ void Place(UINT format, const void* data, std::size_t size) {
 }
 
 std::string Export(TDBGridEhExportClass exportClass, TCustomDBGridEh* grid, bool all, bool nul) {
-    TMemoryStream stream;
+    TMemoryStreamEh stream;
     SaveGridToExportStream(exportClass, grid->Core(), &stream, all, grid->ExportHooks());
     std::string bytes(static_cast<const char*>(stream.Memory()), static_cast<std::size_t>(stream.Size()));
     if (nul) bytes += '\0';
@@ -91,8 +91,9 @@ void DBGridEh_DoCopyAction(TCustomDBGridEh* grid, bool all) {
     Place(CsvClipboardFormat(), csv.data(), csv.size());
     const std::string rtf = Export(&NewGridExport<TDBGridEhExportAsRTF>, grid, all, true);
     Place(RtfClipboardFormat(), rtf.data(), rtf.size());
+    // An empty interchange block would hide the text from a later paste: nothing selected, none placed.
     const std::string stream = Export(&NewGridExport<TDBGridEhExportAsVCLDBIF>, grid, all, false);
-    Place(VCLDBIFClipboardFormat(), stream.data(), stream.size());
+    if (!stream.empty()) Place(VCLDBIFClipboardFormat(), stream.data(), stream.size());
 }
 
 // ---- Paste, cut and delete ---------------------------------------------------------------------------------
@@ -115,9 +116,6 @@ TDBGridEhImportHooks ImportHooksOf(TCustomDBGridEh* grid) {
     hooks.ClearSelection = [grid] {
         if (grid->Selection()) grid->Selection()->ClearSelection();
     };
-    hooks.CurrentColumn = [grid] { return grid->SelectedIndex(); };
-    hooks.SetCurrentColumn = [grid](int index) { grid->SetSelectedIndex(index); };
-    hooks.AllowAppend = grid->AllowedOperations().Contains(alopAppendEh);
     hooks.AskIgnoreError = [](const String& question) {
         const TModalResult answer = MessageDlg(question, mtError, TMsgDlgButtons{mbYes, mbNo, mbAll});
         return answer == mrYes   ? TImportErrorAnswer::Ignore

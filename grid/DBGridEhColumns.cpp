@@ -1396,6 +1396,7 @@ bool TColumnEh::CanModify(bool tryEdit) {
         } catch (const EDatabaseError&) {
             return false;
         }
+        if (keys.empty()) return false;  // key names that are only separators
         for (TField* key : keys)
             if (!key->CanModify()) return false;
         editField = keys.front();

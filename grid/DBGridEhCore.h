@@ -294,6 +294,13 @@ public:
     // The sort markers changed by a title click (only with dghAutoSortMarking).
     virtual void SortMarkingChanged() {}
 
+    // What an import asks of the grid when its caller gives no answer: whether rows left over after
+    // the last record may be appended (the grid's AllowedOperations), and the current column as an
+    // index into Columns (-1: none).
+    virtual bool GridAllowsAppend() const { return true; }
+    virtual int GridCurrentColumn() const { return -1; }
+    virtual void SetGridCurrentColumn(int index) {}
+
 protected:
     ~IDBGridEhHost() = default;
 };

@@ -122,7 +122,10 @@ TField* TDBGridEhExport::FooterField(TColumnFooterEh* footer, TColumnEh* column)
 
 void TDBGridEhExport::Accumulate() {
     const int count = columns_->Count();
-    for (int row = 0; row < DBGridEh->FooterRowCount(); ++row)
+    if (count == 0) return;
+    // The rows counted when the export began: a handler may change FooterRowCount meanwhile.
+    const int rows = std::min(DBGridEh->FooterRowCount(), static_cast<int>(footerValues_.size() / count));
+    for (int row = 0; row < rows; ++row)
         for (int i = 0; i < count; ++i) {
             TColumnEh* column = columns_->ColumnAt(i);
             TColumnFooterEh* footer = column->FooterForRow(row);
@@ -703,7 +706,7 @@ void TDBGridEhExportAsRTF::ExportStream(TStream* stream, bool all) {
     ColorIndex(clBlack);
     ColorIndex(clWhite);
     ColorIndex(clBtnFace);
-    TMemoryStream body;
+    TMemoryStreamEh body;
     TDBGridEhExport::ExportStream(&body, all);
     if (body.Size() == 0) return;  // nothing selected: nothing written
     std::string head = "{\\rtf0\\ansi\\ansicpg936\r\n{\\colortbl";
@@ -992,7 +995,10 @@ void TDBGridEhImport::ImportStream(TStream* stream, bool all) {
         ds->First();
         for (int i = 0; i < columns->Count(); ++i)
             if (columns->ColumnAt(i)->Visible()) {
-                if (Hooks.SetCurrentColumn) Hooks.SetCurrentColumn(i);
+                if (Hooks.SetCurrentColumn)
+                    Hooks.SetCurrentColumn(i);
+                else
+                    DBGridEh->Host().SetGridCurrentColumn(i);
                 break;
             }
     }
@@ -1031,7 +1037,7 @@ void TDBGridEhImport::ImportStream(TStream* stream, bool all) {
     try {
         switch (selection.Type) {
         case gstNon: {
-            const int current = Hooks.CurrentColumn ? Hooks.CurrentColumn() : -1;
+            const int current = Hooks.CurrentColumn ? Hooks.CurrentColumn() : DBGridEh->Host().GridCurrentColumn();
             visibleFrom(current < 0 ? 0 : current, columns->Count() - 1);
             ReadHeader();
             if (inserting) {
@@ -1042,7 +1048,8 @@ void TDBGridEhImport::ImportStream(TStream* stream, bool all) {
                 ReadRow(columns_.get());
                 ds->Next();
             }
-            if (!eos_ && Hooks.AllowAppend) InsertLoop(ds, true, columns_.get());
+            if (!eos_ && Hooks.AllowAppend.value_or(DBGridEh->Host().GridAllowsAppend()))
+                InsertLoop(ds, true, columns_.get());
             break;
         }
         case gstRecordBookmarks:

@@ -38,6 +38,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 VESTREL_EXCEPTION(EDBGridEhExportError, Exception);
@@ -265,12 +266,12 @@ struct TDBGridEhImportHooks {
     std::function<TDBGridEhWalkSelection()> Selection;
     // Unset: the grid's selection object cleared.
     std::function<void()> ClearSelection;
-    // The current column as an index into Columns (-1: none). Unset: none.
+    // The current column as an index into Columns (-1: none). Unset: the grid's.
     std::function<int()> CurrentColumn;
     std::function<void(int index)> SetCurrentColumn;
-    // The grid's AllowedOperations hold alopAppendEh: rows left over after the last record are
-    // appended.
-    bool AllowAppend = true;
+    // Rows left over after the last record are appended. Unset: when the grid's AllowedOperations
+    // hold alopAppendEh.
+    std::optional<bool> AllowAppend;
     // Asked with the whole question text. Unset: Stop.
     std::function<TImportErrorAnswer(const String& question)> AskIgnoreError;
 };

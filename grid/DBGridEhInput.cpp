@@ -882,13 +882,17 @@ void TCustomDBGridEh::UpKeyDown(bool extend) {
 }
 
 // Down from the last record appends one (never a second untouched one).
-void TCustomDBGridEh::DownKeyDown(bool extend) {
+void TCustomDBGridEh::DownKeyDown(bool extend) { NextRecordOrAppend(true, extend); }
+
+void TCustomDBGridEh::NextRecordOrAppend(bool byKey, bool extend) {
     TDataSet* ds = DataSet();
     if (ds->State() == dsInsert && !ds->Modified() && !DataLink()->Modified()) {
         if (ds->Eof()) return;
         ds->Cancel();
-    } else {
+    } else if (byKey) {
         MoveByKey(1, extend);
+    } else {
+        DataLink()->MoveBy(1);
     }
     if (ds->Eof() && ds->CanModify() && !ReadOnly() && Options().Contains(dgEditing) &&
         allowedOperations_.Contains(alopAppendEh) && ds->State() == dsBrowse)
@@ -913,8 +917,9 @@ void TCustomDBGridEh::TabToNextColumn(bool forward) {
     for (int step = 0; step < cols + 1; ++step) {
         col += forward ? 1 : -1;
         if (col >= cols) {
+            // On to the next record as Down goes there: past the last one an editable grid appends.
             col = indicatorOffset_;
-            link->MoveBy(1);
+            NextRecordOrAppend(false, false);
         } else if (col < indicatorOffset_) {
             col = cols - 1;
             link->MoveBy(-1);
@@ -961,7 +966,7 @@ void TCustomDBGridEh::KeyPress(wchar_t& key) {
     if (key > 31 && TypingSearches()) {
         TWinControl::KeyPress(key);
         if (key > 31) {
-            SearchTypedText(Utf16ToUtf8(WideString(1, static_cast<char16_t>(key))));
+            SearchTypedUnit(key);
             key = 0;
         }
         return;

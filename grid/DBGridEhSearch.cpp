@@ -50,8 +50,8 @@ void TCustomDBGridEh::StartIncSearch(const String& text, int timeout, int direct
         if (!BeginsWithText(column->DisplayText(), wanted) || direction != 0) {
             incSearchMoving_ = true;
             ds->DisableControls();
+            const TBookmark saved = ds->Bookmark();
             try {
-                const TBookmark saved = ds->Bookmark();
                 bool matched = false;
                 if (direction == 0) {
                     ds->First();
@@ -80,6 +80,12 @@ void TCustomDBGridEh::StartIncSearch(const String& text, int timeout, int direct
                 else
                     ds->GotoBookmark(saved);
             } catch (...) {
+                // A walk that fails leaves the person where the search began.
+                try {
+                    if (ds->Active() && ds->BookmarkValid(saved)) ds->GotoBookmark(saved);
+                } catch (...) {
+                    LogFailedCleanup("returning to the record the search began on");
+                }
                 ds->EnableControls();
                 incSearchMoving_ = false;
                 throw;
@@ -125,6 +131,22 @@ bool TCustomDBGridEh::TypingSearches() {
         if (!columnEditable) return true;
     }
     return eh.Contains(dghPreferIncSearch) && !Options().Contains(dgAlwaysShowEditor) && !EditorShown();
+}
+
+void TCustomDBGridEh::SearchTypedUnit(wchar_t unit) {
+    const auto c = static_cast<char16_t>(unit);
+    if (IS_HIGH_SURROGATE(c)) {
+        incSearchHighSurrogate_ = c;
+        return;
+    }
+    WideString text;
+    if (IS_LOW_SURROGATE(c)) {
+        if (!incSearchHighSurrogate_) return;  // half a character reads as nothing
+        text += incSearchHighSurrogate_;
+    }
+    incSearchHighSurrogate_ = 0;
+    text += c;
+    SearchTypedText(Utf16ToUtf8(text));
 }
 
 void TCustomDBGridEh::SearchTypedText(const String& text) {

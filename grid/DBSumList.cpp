@@ -7,6 +7,7 @@
 #include "SysUtils.h"
 #include "TypeRegistry.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace {
@@ -300,7 +301,10 @@ void TDBSumListProducer::SetExternalRecalc(bool value) {
 void TDBSumListProducer::SetVirtualRecords(bool value) {
     if (value == virtualRecords_) return;
     virtualRecords_ = value;
-    if (value) RecomputeAll();
+    if (value)
+        RecomputeAll();
+    else
+        ClearVirtualRecords();
 }
 
 void TDBSumListProducer::Loaded() {
@@ -320,6 +324,7 @@ void TDBSumListProducer::HookDataSetEvents() {
     dataSet_->AddListener(K::BeforeDelete, this, [this](TDataSet* ds) { BeforeDeleteHandler(ds); });
     dataSet_->AddListener(K::AfterDelete, this, [this](TDataSet* ds) { AfterDeleteHandler(ds); }, true);
     dataSet_->AddListener(K::AfterScroll, this, [this](TDataSet* ds) { AfterScrollHandler(ds); });
+    dataSet_->AddListener(K::AfterCancel, this, [this](TDataSet*) { VirtualRecordCancelled(); });
     if (master_)
         master_->AddListener(K::AfterScroll, this, [this](TDataSet* ds) { MasterAfterScrollHandler(ds); });
     WatchMaster(master_);
@@ -333,6 +338,7 @@ void TDBSumListProducer::UnhookDataSetEvents() {
     WatchMaster(nullptr);
     master_ = nullptr;
     hooked_ = false;
+    ClearVirtualRecords();
 }
 
 void TDBSumListProducer::WatchMaster(TDataSet* master) { masterWatch_->Watch(master); }
@@ -351,6 +357,7 @@ void TDBSumListProducer::DataSetFreed(const TComponent* dataSet) {
     dataSet_ = nullptr;
     recalculating_ = false;
     deletePending_ = false;
+    ClearVirtualRecords();
     ClearValues();
 }
 
@@ -394,6 +401,7 @@ void TDBSumListProducer::RecomputeAll() {
     } finish{this, ds};
     ResetSums();
     deletePending_ = false;
+    virtualSearchPos_ = -1;
     if (OnRecalcAll) OnRecalcAll(this);
     if (externalRecalc_) return;
     struct Part {
@@ -409,14 +417,17 @@ void TDBSumListProducer::RecomputeAll() {
         TField* field = s->FieldName().empty() ? nullptr : ds->FieldByName(s->FieldName());
         parts.push_back(Part{s, field, field && HoldsText(field)});
     }
-    if (!parts.empty()) {
+    const bool listRecords = ListsVirtualRecords();
+    if (!parts.empty() || listRecords) {
         // The walk ends on the record the person was on, also when it fails.
         const TBookmark current = CurrentBookmark(ds);
         ds->DisableControls();
         recalculating_ = true;
         try {
+            ClearVirtualRecords();
             ds->First();
             while (!ds->Eof()) {
+                if (listRecords) virtualList_.push_back(ds->Bookmark());
                 for (const Part& p : parts) {
                     std::int64_t raw = 0;
                     const bool present = p.field ? ReadAmount(p.field, p.holdsText, raw) : true;
@@ -471,6 +482,7 @@ void TDBSumListProducer::AfterInsertHandler(TDataSet* ds) {
             s->oldWasNull_ = true;
         }
     }
+    VirtualRecordInserted();
 }
 
 void TDBSumListProducer::AfterPostHandler(TDataSet* ds) {
@@ -493,6 +505,7 @@ void TDBSumListProducer::AfterPostHandler(TDataSet* ds) {
         // A second post without a new edit changes nothing.
         s->RememberRow(present, raw);
     }
+    VirtualRecordPosted(ds);
     DoSumListChanged();
 }
 
@@ -506,12 +519,14 @@ void TDBSumListProducer::BeforeDeleteHandler(TDataSet* ds) {
         const bool present = s->ReadRow(ds, raw);
         s->RememberRow(present, raw);
     }
+    VirtualRecordDeleting(ds);
     deletePending_ = true;
 }
 
 void TDBSumListProducer::AfterDeleteHandler(TDataSet*) {
     if (!active_ || !deletePending_) return;
     deletePending_ = false;
+    VirtualRecordDeleted();
     for (int i = 0; i < sums_.Count(); ++i) {
         TDBSum* s = sums_.Items(i);
         if (!s->TakesPart()) continue;
@@ -547,22 +562,106 @@ void TDBSumListProducer::AfterOpenHandler(TDataSet*) {
 }
 
 void TDBSumListProducer::AfterCloseHandler(TDataSet*) {
+    ClearVirtualRecords();
     if (!active_) return;
     ResetSums();
     recalculating_ = false;
 }
 
-bool TDBSumListProducer::IsSequenced() const { return dataSet_ && dataSet_->Active() && dataSet_->IsSequenced(); }
+bool TDBSumListProducer::IsSequenced() const {
+    if (NumbersVirtualRecords())
+        return !virtualList_.empty() || (dataSet_->Active() && dataSet_->Bof() && dataSet_->Eof());
+    return dataSet_ && dataSet_->Active() && dataSet_->IsSequenced();
+}
 
-int TDBSumListProducer::RecNo() const { return dataSet_ && dataSet_->Active() ? dataSet_->RecNo() : 0; }
+int TDBSumListProducer::RecNo() const {
+    if (NumbersVirtualRecords()) {
+        if (!dataSet_->Active()) return 0;
+        return FindVirtualRecord(dataSet_->Bookmark()) + 1;
+    }
+    return dataSet_ && dataSet_->Active() ? dataSet_->RecNo() : 0;
+}
 
 void TDBSumListProducer::SetRecNo(int value) {
+    if (NumbersVirtualRecords()) {
+        if (dataSet_->Active() && value >= 1 && value <= static_cast<int>(virtualList_.size()))
+            dataSet_->GotoBookmark(virtualList_[static_cast<std::size_t>(value - 1)]);
+        return;
+    }
     if (dataSet_ && dataSet_->Active()) dataSet_->SetRecNo(value);
 }
 
 int TDBSumListProducer::RecordCount() const {
+    if (NumbersVirtualRecords()) return static_cast<int>(virtualList_.size());
     return dataSet_ && dataSet_->Active() ? dataSet_->RecordCount() : 0;
 }
+
+// ---- Virtual records -----------------------------------------------------------------------------------
+
+bool TDBSumListProducer::ListsVirtualRecords() const {
+    return virtualRecords_ && dataSet_ && !dataSet_->IsSequenced();
+}
+
+bool TDBSumListProducer::NumbersVirtualRecords() const { return active_ && ListsVirtualRecords(); }
+
+void TDBSumListProducer::ClearVirtualRecords() {
+    virtualList_.clear();
+    virtualSearchPos_ = -1;
+    insertWithoutBookmark_ = false;
+    virtualDeletePos_ = -1;
+}
+
+int TDBSumListProducer::FindVirtualRecord(const TBookmark& bookmark) const {
+    const int count = static_cast<int>(virtualList_.size());
+    if (count == 0 || !dataSet_ || bookmark.empty()) return -1;
+    int i = virtualSearchPos_ < 0 || virtualSearchPos_ >= count ? 0 : virtualSearchPos_;
+    const int first = dataSet_->CompareBookmarks(virtualList_[static_cast<std::size_t>(i)], bookmark);
+    if (first != 0) {
+        const int step = first > 0 ? -1 : 1;
+        for (i += step;; i += step) {
+            if (i < 0 || i >= count) return -1;
+            if (dataSet_->CompareBookmarks(virtualList_[static_cast<std::size_t>(i)], bookmark) == 0) break;
+        }
+    }
+    virtualSearchPos_ = i;
+    return i;
+}
+
+// A new record is no record of the list until it is posted: a cancelled one leaves nothing behind,
+// and an inserted one takes its place in the data set's order, not the end of the list.
+void TDBSumListProducer::VirtualRecordInserted() {
+    if (ListsVirtualRecords()) insertWithoutBookmark_ = true;
+}
+
+void TDBSumListProducer::VirtualRecordPosted(TDataSet* ds) {
+    if (!insertWithoutBookmark_) return;
+    insertWithoutBookmark_ = false;
+    if (!ListsVirtualRecords()) return;
+    const TBookmark bookmark = ds->Bookmark();
+    if (bookmark.empty()) return;
+    const int count = static_cast<int>(virtualList_.size());
+    int i = virtualSearchPos_ < 0 || virtualSearchPos_ > count ? 0 : virtualSearchPos_;
+    auto compare = [&](int at) { return ds->CompareBookmarks(virtualList_[static_cast<std::size_t>(at)], bookmark); };
+    while (i < count && compare(i) < 0) ++i;
+    while (i > 0 && compare(i - 1) > 0) --i;
+    virtualList_.insert(virtualList_.begin() + i, bookmark);
+    virtualSearchPos_ = i;
+}
+
+// The entry goes once the delete has succeeded; a refused delete keeps it.
+void TDBSumListProducer::VirtualRecordDeleting(TDataSet* ds) {
+    virtualDeletePos_ = ListsVirtualRecords() ? FindVirtualRecord(ds->Bookmark()) : -1;
+}
+
+void TDBSumListProducer::VirtualRecordDeleted() {
+    const int at = virtualDeletePos_;
+    virtualDeletePos_ = -1;
+    if (at < 0 || at >= static_cast<int>(virtualList_.size())) return;
+    virtualList_.erase(virtualList_.begin() + at);
+    if (virtualSearchPos_ >= at) virtualSearchPos_ = std::max(0, virtualSearchPos_ - 1);
+}
+
+void TDBSumListProducer::VirtualRecordCancelled() { insertWithoutBookmark_ = false; }
 
 bool TDBSumListProducer::FindAggregate(TGroupOperation operation, const String& fieldName,
                                        std::int64_t& value) const {

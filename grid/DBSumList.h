@@ -120,11 +120,19 @@ public:
     void ResetSums();
     virtual void Loaded();
 
-    // Record numbers (the data set's; 0 and not sequenced without an open one).
+    // Record numbers: the data set's (0 and not sequenced without an open one), or, for a data set
+    // that numbers no records, positions in the list of virtual records (below).
     virtual bool IsSequenced() const;
     virtual int RecNo() const;
     virtual void SetRecNo(int value);
     virtual int RecordCount() const;
+
+    // Virtual records: with VirtualRecords on, an active engine keeps the bookmarks of a data set that
+    // is not sequenced, in its order, so that the records can be numbered and counted anyway. The walk
+    // fills the list; a posted new record enters it at its place, a deleted one leaves it.
+    const std::vector<TBookmark>& VirtualRecordList() const { return virtualList_; }
+    // The position of `bookmark` in the list (-1: not there), searched from the last position found.
+    virtual int FindVirtualRecord(const TBookmark& bookmark) const;
 
     // Forgets a data set that is being freed (or its master) without calling into it.
     void DataSetFreed(const TComponent* dataSet);
@@ -163,6 +171,16 @@ private:
 
     void WatchMaster(TDataSet* master);
 
+    // Virtual records (see VirtualRecordList).
+    bool ListsVirtualRecords() const;   // the data set is not sequenced and VirtualRecords is on
+    bool NumbersVirtualRecords() const;  // ... and the engine is active: numbers come from the list
+    void ClearVirtualRecords();
+    void VirtualRecordInserted();
+    void VirtualRecordPosted(TDataSet* ds);
+    void VirtualRecordDeleting(TDataSet* ds);
+    void VirtualRecordDeleted();
+    void VirtualRecordCancelled();
+
     class TMasterWatch;
     TComponent* owner_;
     TDBSumCollection sums_;
@@ -178,6 +196,10 @@ private:
     bool lastFiltered_ = false;
     String lastFilter_;
     std::uint64_t lastOrder_ = 0;  // the order of the last walk (no reason to walk again)
+    std::vector<TBookmark> virtualList_;
+    mutable int virtualSearchPos_ = -1;  // where the last search found its record (-1: none)
+    bool insertWithoutBookmark_ = false;  // a new record waits for its post to enter the list
+    int virtualDeletePos_ = -1;         // the list entry of a record being deleted
 };
 
 // The value of `field` in currency units; false for Null and for a value that is not a number.

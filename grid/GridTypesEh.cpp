@@ -1,7 +1,20 @@
 // Helpers of the grid's value types.
 #include "GridTypesEh.h"
 
+#include <limits>
+
 bool SameFontEh(const TCustomFont& a, const TCustomFont& b) {
     return a.Name() == b.Name() && a.Height() == b.Height() && a.Style() == b.Style() &&
            a.Charset() == b.Charset() && a.Pitch() == b.Pitch() && a.Color() == b.Color();
+}
+
+// ---- TMemoryStreamEh ----------------------------------------------------------------------------------
+
+void TMemoryStreamEh::Realloc(std::int64_t newCapacity) {
+    if (newCapacity > 0 && newCapacity != Size()) {
+        if (newCapacity > std::numeric_limits<std::int64_t>::max() - (kGrowthStep - 1))
+            throw EStreamError("Out of memory while expanding memory stream");
+        newCapacity = (newCapacity + kGrowthStep - 1) / kGrowthStep * kGrowthStep;
+    }
+    ReallocMemory(newCapacity);
 }

@@ -10,6 +10,7 @@
 #include "GraphicsTypes.h"
 #include "GridGeometry.h"
 #include "Object.h"
+#include "Streams.h"
 
 #include <cstdint>
 
@@ -17,3 +18,15 @@
 bool SameFontEh(const TCustomFont& a, const TCustomFont& b);
 // MulDivRound under the grid's name.
 inline int MulDivEh(int a, int b, int c) { return MulDivRound(a, b, c); }
+
+// A memory stream with coarse growth: the buffer is sized in whole steps of kGrowthStep bytes, so a
+// writer of many small pieces (the clipboard copy, the RTF export) reallocates seldom.
+class TMemoryStreamEh : public TMemoryStream {
+    VESTREL_CLASS(TMemoryStreamEh, TMemoryStream)
+public:
+    static constexpr std::int64_t kGrowthStep = 8192;
+
+protected:
+    // A request above zero that differs from the size is rounded up to whole steps; 0 frees.
+    void Realloc(std::int64_t newCapacity) override;
+};

@@ -18,6 +18,7 @@ std::vector<std::vector<String>> ReadTabTextRows(const void* data, std::size_t s
         // One cell, from `pos` to its TAB, its line end or the end of the text.
         std::string cell;
         std::size_t end = std::string_view::npos;
+        bool quoted = false;
         if (pos < text.size() && text[pos] == '"') {
             std::string unquoted;
             std::size_t i = pos + 1;
@@ -35,6 +36,7 @@ std::vector<std::vector<String>> ReadTabTextRows(const void* data, std::size_t s
             if (i < text.size() && (i + 1 == text.size() || text[i + 1] == '\t' || text[i + 1] == '\r')) {
                 cell = std::move(unquoted);
                 end = i + 1;
+                quoted = true;
             }
         }
         if (end == std::string_view::npos) {
@@ -42,7 +44,9 @@ std::vector<std::vector<String>> ReadTabTextRows(const void* data, std::size_t s
             if (end == std::string_view::npos) end = text.size();
             cell.assign(text.substr(pos, end - pos));
         }
-        row.push_back(GbkToUtf8(cell));
+        // An empty line and a TAB that ends its row bring no value: the column keeps what it holds.
+        const bool endsRow = end == text.size() || text[end] == '\r';
+        if (!cell.empty() || quoted || !endsRow) row.push_back(GbkToUtf8(cell));
         if (end == text.size()) {
             rows.push_back(std::move(row));
             break;

@@ -39,8 +39,10 @@ public:
 
     TfrParser& Parser() { return parser_; }
 
-    // Lines a run may execute before it stops with EReportError; 0 runs without limit.
-    std::uint64_t StepLimit = 0;
+    // Lines a run may execute before it stops with EReportError ("Script stopped after too many
+    // steps"), so that a script that never ends cannot hang the program; 0 runs without limit.
+    static constexpr std::uint64_t kDefaultStepLimit = 1000000;
+    std::uint64_t StepLimit = kDefaultStepLimit;
 
 private:
     TfrParser parser_;

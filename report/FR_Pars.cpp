@@ -894,7 +894,11 @@ Variant TfrParser::CallBuiltIn(const CallOp& call) {
         return Variant(frvar::Copy(text, index, count));
     }
     case BuiltIn::If: {
-        // The condition counts by its text as a number, truncated; an Integer's text is itself.
+        // The first branch when the condition holds: an Integer other than 0, a Boolean True, or a
+        // text that reads as a number whose whole part is not 0. A Boolean and Null are taken as they
+        // are (Null, such as a name without a value, as false) instead of through their text, which
+        // reads as no number: IF(TRUE, ...) and IF(UNKNOWN, ...) choose a branch rather than fail.
+        // Any other text must read as a number. Only the chosen branch is evaluated.
         const Variant condition = EvaluateArgument(call, 0);
         bool chosen = false;
         if (condition.Type() == varInteger) chosen = condition.AsInteger() != 0;

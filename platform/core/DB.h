@@ -446,7 +446,8 @@ public:
     int RecNo() const;         // 1-based; 0 when empty or inactive
     void SetRecNo(int recNo);
     int RecordCount() const { return static_cast<int>(view_.size()); }
-    bool IsSequenced() const { return true; }
+    // Whether RecNo and RecordCount number the records (a data set that cannot says false).
+    virtual bool IsSequenced() const { return true; }
 
     // Editing.
     void Append();

@@ -592,4 +592,46 @@ TEST(GridColumns, TheLookupListIsTheDropDownBoxSourcesDataSetWhenItHasOne) {
     list->Free();
 }
 
+// A lookup column is modifiable through its key fields; key names that are only separators name no
+// field, so there is nothing to edit (before, the empty list was read anyway).
+TEST(GridColumns, ALookupColumnWithoutKeyFieldsCannotBeModified) {
+    GridDb db;
+    TADOQuery* pets = db.session->NewQuery();
+    pets->SetSQLLines({"select * from items"});
+    TIntegerField* id = New<TIntegerField>(pets);
+    id->SetFieldName("id");
+    id->SetDataSet(pets);
+    TIntegerField* code = New<TIntegerField>(pets);
+    code->SetFieldName("code");
+    code->SetDataSet(pets);
+    TStringField* owner = New<TStringField>(pets);
+    owner->SetFieldName("owner");
+    owner->SetSize(20);
+    owner->SetFieldKind(fkLookup);
+    owner->KeyFields = "code";
+    owner->LookupDataSet = db.query;
+    owner->LookupKeyFields = "code";
+    owner->LookupResultField = "name";
+    owner->SetDataSet(pets);
+    pets->Open();
+    TDataSource* source = New<TDataSource>(nullptr);
+    source->SetDataSet(pets);
+    TTestGridEh* grid = New<TTestGridEh>(nullptr);
+    grid->Core()->SetDataSource(source);
+    TColumnEh* column = grid->Core()->Columns()->Add();
+    column->SetFieldName("owner");
+    const struct {
+        const char* keys;
+        bool modifiable;
+    } cases[] = {{"code", true}, {";", false}, {" ; ;", false}, {"", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.keys);
+        owner->KeyFields = c.keys;
+        EXPECT_EQ(column->CanModify(false), c.modifiable);
+        EXPECT_EQ(pets->State(), dsBrowse);
+    }
+    grid->Free();
+    source->Free();
+}
+
 }  // namespace

@@ -230,6 +230,32 @@ TEST(GridExportText, WithoutTitlesFirstRowOpensTheTextAndFootersSumOverExportedR
     EXPECT_EQ(text.substr(lastBreak + 2), "3\t\t3\t0.6\t" + Gbk("合计"));
 }
 
+// A cell handler that adds footer rows while the rows are written: the sums go on over the rows the
+// export began with, and the rows it did not know show nothing counted (before, the sums were
+// written past their store).
+TEST(GridExportText, FooterRowsAddedDuringTheWalkAreNotCounted) {
+    PeopleDb db;
+    db.Core()->SetFooterRowCount(1);
+    db.Column(0)->Footer()->SetValueType(fvtCount);
+    db.Column(3)->Footer()->SetValueType(fvtSum);
+    TDBGridEhExportHooks hooks;
+    hooks.GetCellParams = [&](TColumnEh*, TCustomFont*, TColor&, TGridDrawState) { db.Core()->SetFooterRowCount(3); };
+    const AnsiString text = db.Export<TDBGridEhExportAsText>(true, hooks);
+    std::vector<AnsiString> lines;
+    for (std::size_t from = 0;;) {
+        const std::size_t end = text.find("\r\n", from);
+        lines.push_back(text.substr(from, end == AnsiString::npos ? AnsiString::npos : end - from));
+        if (end == AnsiString::npos) break;
+        from = end + 2;
+    }
+    ASSERT_GE(lines.size(), 7u);  // title, three records (a note holds a line break), three footer rows
+    const std::size_t first = lines.size() - 3;
+    EXPECT_EQ(lines[first].substr(0, 2), "3\t");
+    EXPECT_NE(lines[first].find("\t0.6\t"), AnsiString::npos);
+    EXPECT_EQ(lines[first + 1].substr(0, 2), "0\t");
+    EXPECT_EQ(lines[first + 2].substr(0, 2), "0\t");
+}
+
 // A stream that fails after a number of bytes.
 class FailingStream : public TMemoryStream {
 public:

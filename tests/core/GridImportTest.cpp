@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -125,8 +126,13 @@ TEST(GridImportTextTest, ParsesCellsRowsQuotesAndRefusesALoneCR) {
         {"empty cell between tabs", "x\t\ty\r\n", {{"x", "", "y"}}, false},
         {"last row without line break", "a\tb\r\nc", {{"a", "b"}, {"c"}}, false},
         {"last byte kept", "ab", {{"ab"}}, false},
-        {"empty last cell", "a\t", {{"a", ""}}, false},
-        {"empty line", "a\r\n\r\nb", {{"a"}, {""}, {"b"}}, false},
+        {"trailing tab adds no cell", "a\t", {{"a"}}, false},
+        {"trailing tab before the line break", "a\t\r\nb", {{"a"}, {"b"}}, false},
+        {"empty cell then trailing tab", "a\t\t\r\n", {{"a", ""}}, false},
+        {"leading tab is an empty first cell", "\tb", {{"", "b"}}, false},
+        {"lone tab", "\t", {{""}}, false},
+        {"quoted empty last cell", "a\t\"\"", {{"a", ""}}, false},
+        {"empty line", "a\r\n\r\nb", {{"a"}, {}, {"b"}}, false},
         {"text ends at the first NUL", std::string("a\tb\0\r\rjunk", 10), {{"a", "b"}}, false},
         {"quoted line break and tab", "\"l1\r\nl2\"\t\"x\ty\"", {{"l1\r\nl2", "x\ty"}}, false},
         {"doubled quotes", "\"say \"\"hi\"\"\"\tz", {{"say \"hi\"", "z"}}, false},
@@ -158,7 +164,8 @@ TEST(GridImportTextTest, InputsTheFuzzerFoundAreRefusedOrRead) {
         std::ifstream in(entry.path(), std::ios::binary);
         const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         try {
-            for (const auto& row : ReadTabTextRows(bytes.data(), bytes.size())) EXPECT_FALSE(row.empty());
+            const auto rows = ReadTabTextRows(bytes.data(), bytes.size());
+            EXPECT_LE(rows.size(), static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '\n')) + 1);
         } catch (const EDBGridEhImportError&) {
         }
     }
@@ -206,6 +213,28 @@ TEST(GridImportTest, OverwritesFromTheCurrentRecordAndAppendsOnlyWhenAllowed) {
         // The row position is restored.
         EXPECT_EQ(db.dst->FieldByName("code")->AsInteger(), 2);
     }
+}
+
+// A caller that gives no answers gets the grid's: its append permission and its current column,
+// which an import of all rows also sets. An empty cell left out by a trailing TAB, or an empty line,
+// leaves the field as it was.
+TEST(GridImportTest, WithoutAnswersTheGridsOwnPermissionAndColumnRule) {
+    for (bool append : {true, false}) {
+        SCOPED_TRACE(append ? "append allowed" : "append not allowed");
+        ImportDb db;
+        db.dstGrid->allowsAppend = append;
+        db.dstGrid->currentColumn = 2;  // name
+        ASSERT_TRUE(db.dst->Locate("code", Variant(2), 0));
+        db.Import<TDBGridEhImportAsText>("b\t\r\n\r\nd\t7", false);
+        std::vector<String> expected{"1|one|1|-", "2|b|2|-", "3|three|3|-"};
+        if (append) expected.push_back("-|d|7|-");
+        EXPECT_EQ(db.Rows(), expected);
+    }
+    ImportDb db;
+    db.dst->Last();
+    db.Import<TDBGridEhImportAsText>("10\tten", true);
+    EXPECT_EQ(db.dstGrid->currentColumn, 1);
+    EXPECT_EQ(db.Rows(), (std::vector<String>{"10|ten|1|-", "2|two|2|-", "3|three|3|-"}));
 }
 
 // With `all` the rows go over every record from the first, from the first visible column.

@@ -60,6 +60,9 @@ public:
     void LinkActiveChanging(bool active) override { trace += active ? "changing(1) " : "changing(0) "; }
     void LinkActiveChanged(bool active) override { trace += active ? "changed(1) " : "changed(0) "; }
     void TitleOrFooterFontChanged() override { ++fontChanges; }
+    bool GridAllowsAppend() const override { return allowsAppend; }
+    int GridCurrentColumn() const override { return currentColumn; }
+    void SetGridCurrentColumn(int index) override { currentColumn = index; }
     // The application's handler, else the data service (as the window grid does).
     void SortMarkingChanged() override {
         if (OnSortMarkingChanged)
@@ -102,6 +105,8 @@ public:
     int editorRefreshes = 0;
     std::vector<TColumnFooterEh*> destroyedFooters;
     std::map<int, int> colWidths;
+    bool allowsAppend = true;  // the import's answers when its caller gives none
+    int currentColumn = -1;
 
 private:
     TDBGridEhCore core_;

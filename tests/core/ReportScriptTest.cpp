@@ -158,9 +158,18 @@ TEST(ReportScript, LimitsAreErrorsNotOverflows) {
     labels += "END";
     EXPECT_NE(interpreter.Run({labels}).find("Too many labels"), String::npos);
 
-    // A run may be bounded; the default is not.
+    // A run is bounded by default, so a script that never ends stops with a clear error; the bound
+    // can be set, and 0 lifts it.
+    EXPECT_EQ(interpreter.StepLimit, TfrInterpretator::kDefaultStepLimit);
+    try {
+        interpreter.Run({"WHILE 1 DO A := 1"});
+        ADD_FAILURE() << "the run did not stop";
+    } catch (const EReportError& e) {
+        EXPECT_EQ(e.Message, "Script stopped after too many steps");
+    }
     interpreter.StepLimit = 1000;
     EXPECT_THROW(interpreter.Run({"WHILE 1 DO A := 1"}), EReportError);
+    EXPECT_EQ(interpreter.Run({"BEGIN I := 0; WHILE I < 100 DO I := I + 1 END"}), "");
     interpreter.StepLimit = 0;
     EXPECT_EQ(interpreter.Run({"BEGIN I := 0; WHILE I < 5000 DO I := I + 1 END"}), "");
     EXPECT_EQ(interpreter.Vars.Variable("I").AsInteger(), 5000);

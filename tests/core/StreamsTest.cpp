@@ -1,6 +1,7 @@
 // Streams and file-system helpers: position and size boundaries, short transfers, the growth
 // seam of TMemoryStream, file open failures, Chinese file names and the path helpers.
 #include "Streams.h"
+#include "GridTypesEh.h"
 
 #include <gtest/gtest.h>
 
@@ -64,14 +65,6 @@ private:
     std::int64_t room_;
 };
 
-// The descendant the grid needs: capacity in steps of 8192 bytes.
-class TSteppedStream : public TMemoryStream {
-protected:
-    void Realloc(std::int64_t newCapacity) override {
-        if (newCapacity > 0 && newCapacity != Size()) newCapacity = (newCapacity + 8191) / 8192 * 8192;
-        ReallocMemory(newCapacity);
-    }
-};
 
 // ---- TMemoryStream ----
 
@@ -189,12 +182,21 @@ TEST(TMemoryStreamTest, GrowthPolicyIsTheRealloc) {
     const Case cases[] = {{1, 8192}, {8192, 8192}, {8193, 16384}, {20000, 24576}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.size);
-        TSteppedStream stream;
+        TMemoryStreamEh stream;
         const std::string bytes(static_cast<std::size_t>(c.size), 'q');
         WriteText(stream, bytes);
         EXPECT_EQ(stream.Capacity(), c.capacity);
         EXPECT_EQ(Content(stream), bytes);
     }
+    // Shrinking keeps whole steps; nothing left frees the buffer.
+    TMemoryStreamEh shrinking;
+    WriteText(shrinking, std::string(20000, 'q'));
+    shrinking.SetSize(100);
+    EXPECT_EQ(shrinking.Capacity(), 8192);
+    EXPECT_EQ(Content(shrinking), std::string(100, 'q'));
+    shrinking.SetSize(0);
+    EXPECT_EQ(shrinking.Capacity(), 0);
+    EXPECT_EQ(shrinking.Memory(), nullptr);
 
     TMemoryStream plain;  // grows geometrically: far fewer reallocations than bytes
     int reallocations = 0;

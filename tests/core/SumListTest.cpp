@@ -255,6 +255,140 @@ TEST_F(SumListTest, InactiveOrDetachedEngineLeavesTheDataSetAlone) {
     EXPECT_EQ(formPosts_, 1);
 }
 
+// ---- Virtual records ----
+
+// A data set that does not number its records: the engine numbers them through its bookmark list.
+class TUnsequencedQuery : public TADOQuery {
+public:
+    explicit TUnsequencedQuery(TComponent* owner) : TADOQuery(owner) {}
+    bool IsSequenced() const override { return false; }
+};
+
+class VirtualRecordsTest : public ::testing::Test {
+public:  // the steps of a table reach the data set
+    void SetUp() override {
+        path_ = folder_.File("sales.mdb");
+        BuildDatabase(path_, {{"sales.sql", kSumScript}});
+        session_ = std::make_unique<Session>(path_);
+        q = New<TUnsequencedQuery>(nullptr);
+        q->SetConnection(session_->connection);
+        OpenQuery(q, "select * from sales order by id");
+        engine_ = std::make_unique<TDBSumListProducer>(nullptr);
+        engine_->SetDataSet(q);
+        engine_->SetVirtualRecords(true);  // no aggregate: the list alone asks for the walk
+    }
+    void TearDown() override {
+        engine_.reset();
+        q->Free();
+    }
+    // The ids in list order, then the engine's record number of each, reached by SetRecNo.
+    std::vector<int> ListedIds() {
+        std::vector<int> ids;
+        for (int n = 1; n <= engine_->RecordCount(); ++n) {
+            engine_->SetRecNo(n);
+            ids.push_back(q->FieldByName("id")->AsInteger());
+            EXPECT_EQ(engine_->RecNo(), n);
+        }
+        return ids;
+    }
+    void GoTo(int id) { ASSERT_TRUE(q->Locate("id", Variant(id), 0)) << id; }
+
+    TempFolder folder_;
+    String path_;
+    std::unique_ptr<Session> session_;
+    TUnsequencedQuery* q = nullptr;
+    std::unique_ptr<TDBSumListProducer> engine_;
+};
+
+TEST_F(VirtualRecordsTest, TheWalkNumbersAndCountsTheRecords) {
+    EXPECT_TRUE(engine_->IsSequenced());
+    EXPECT_EQ(engine_->RecordCount(), 3);
+    EXPECT_EQ(q->RecNo(), 1) << "the walk leaves the first record";
+    EXPECT_EQ(ListedIds(), (std::vector<int>{1, 2, 3}));
+    // Backward from the last position found.
+    GoTo(1);
+    EXPECT_EQ(engine_->RecNo(), 1);
+    EXPECT_EQ(engine_->FindVirtualRecord(TBookmark()), -1);
+    engine_->SetRecNo(0);  // out of range: stays
+    engine_->SetRecNo(4);
+    EXPECT_EQ(q->FieldByName("id")->AsInteger(), 1);
+
+    // Off, or inactive: the data set's own numbers.
+    engine_->SetActive(false);
+    EXPECT_FALSE(engine_->IsSequenced());
+    EXPECT_EQ(engine_->RecordCount(), q->RecordCount());
+}
+
+TEST_F(VirtualRecordsTest, InsertPostDeleteAndCancelKeepTheListInStep) {
+    struct Step {
+        const char* name;
+        std::function<void(VirtualRecordsTest&)> act;
+        std::vector<int> ids;
+    };
+    const Step steps[] = {
+        {"cancelled append leaves nothing", [](VirtualRecordsTest& t) {
+             t.q->Append();
+             t.q->FieldByName("amount")->SetAsFloat(9);
+             t.q->Cancel();
+         }, {1, 2, 3}},
+        {"posted append goes last", [](VirtualRecordsTest& t) {
+             t.q->Append();
+             t.q->FieldByName("amount")->SetAsFloat(4);
+             t.q->Post();
+         }, {1, 2, 3, 4}},
+        {"insert before the second record takes its place", [](VirtualRecordsTest& t) {
+             t.GoTo(2);
+             t.q->Insert();
+             t.q->FieldByName("amount")->SetAsFloat(5);
+             t.q->Post();
+         }, {1, 5, 2, 3, 4}},
+        {"edit changes no place", [](VirtualRecordsTest& t) {
+             t.GoTo(3);
+             t.q->Edit();
+             t.q->FieldByName("amount")->SetAsFloat(6);
+             t.q->Post();
+         }, {1, 5, 2, 3, 4}},
+        {"delete removes", [](VirtualRecordsTest& t) {
+             t.GoTo(3);
+             t.q->Delete();
+         }, {1, 5, 2, 4}},
+        {"a refused delete keeps the record", [](VirtualRecordsTest& t) {
+             t.GoTo(2);  // a trigger keeps id 2
+             EXPECT_ANY_THROW(t.q->Delete());
+         }, {1, 5, 2, 4}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.act(*this);
+        EXPECT_EQ(engine_->RecordCount(), static_cast<int>(step.ids.size()));
+        EXPECT_EQ(ListedIds(), step.ids);
+    }
+    // The kept list equals a fresh walk.
+    const std::vector<TBookmark> kept = engine_->VirtualRecordList();
+    engine_->RecomputeAll();
+    EXPECT_EQ(engine_->VirtualRecordList(), kept);
+
+    // Closing empties the list; the data set then is neither numbered nor counted by it.
+    q->Close();
+    EXPECT_TRUE(engine_->VirtualRecordList().empty());
+    EXPECT_EQ(engine_->RecordCount(), 0);
+    EXPECT_EQ(engine_->RecNo(), 0);
+}
+
+TEST_F(VirtualRecordsTest, AnEmptyDataSetCountsAsSequenced) {
+    q->Close();
+    OpenQuery(q, "select * from sales where id < 0");
+    EXPECT_TRUE(engine_->VirtualRecordList().empty());
+    EXPECT_TRUE(engine_->IsSequenced()) << "at its beginning and its end";
+    EXPECT_EQ(engine_->RecordCount(), 0);
+    q->Append();
+    EXPECT_FALSE(engine_->IsSequenced()) << "a new record is not listed before its post";
+    q->Post();
+    EXPECT_TRUE(engine_->IsSequenced());
+    EXPECT_EQ(engine_->RecordCount(), 1);
+    EXPECT_EQ(engine_->RecNo(), 1);
+}
+
 TEST(SumAmount, ReadsNumbersAndCountsTheRestAsNull) {
     TempFolder folder;
     const String path = folder.File("a.mdb");

@@ -11,8 +11,10 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     try {
         const auto rows = ReadTabTextRows(data, size);
-        for (const auto& row : rows)
-            if (row.empty()) __builtin_trap();  // every row has at least one cell
+        // Rows end at line breaks (or at the end): never more rows than line feeds + 1.
+        std::size_t feeds = 0;
+        for (std::size_t i = 0; i < size && data[i] != 0; ++i) feeds += data[i] == '\n';
+        if (rows.size() > feeds + 1) __builtin_trap();
     } catch (const EDBGridEhImportError&) {
         // A clean refusal is a correct answer; anything else escapes and is reported.
     }

@@ -224,6 +224,18 @@ TEST(DBGridEhClipboard, PasteOfPlainTextReadsTheSystemsText) {
     EXPECT_EQ(t.OtherRows(), (std::vector<String>{"王五|Berlin|2.5", "two\r\nlines||1"}));
 }
 
+// A copy of nothing (the command called without a selection) places no empty interchange block, so
+// a later paste reads the text instead of failing on the block.
+TEST(DBGridEhClipboard, ACopyOfNothingLeavesThePasteToTheText) {
+    TwoGrids t;
+    ASSERT_EQ(t.first->SelectionType(), gstNon);
+    DBGridEh_DoCopyAction(t.first, false);
+    EXPECT_FALSE(IsClipboardFormatAvailable(VCLDBIFClipboardFormat()));
+    EXPECT_NO_THROW(CtrlKey(t.second, 'V'));
+    EXPECT_TRUE(t.OtherRows().empty());
+    EXPECT_TRUE(t.app.Boxes.empty());
+}
+
 // A damaged stream changes no row: the message says what is wrong and the grid is as it was.
 TEST(DBGridEhClipboard, PasteOfADamagedStreamChangesNothing) {
     TwoGrids t;

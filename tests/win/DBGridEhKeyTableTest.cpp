@@ -267,6 +267,64 @@ TEST_F(DBGridEhKeys, IncrementalSearchMarksTheMatchedTextAndObeysItsOptions) {
     EXPECT_TRUE(grid->IncSearchActive());
 }
 
+// Fails a walk when it reaches record 4.
+struct WalkBreaker {
+    bool armed = false;
+    void AfterScroll(TDataSet* ds) {
+        if (armed && ds->FieldByName("id")->AsInteger() == 4) throw Exception("the walk broke");
+    }
+};
+
+// A search whose walk fails goes back to the record it began on and reports the failure; a search
+// never outlives its time-out in a new window; a character outside the basic plane (two UTF-16 units,
+// two WM_CHARs) searches as one character.
+TEST(DBGridEhIncSearch, FailedWalkNewWindowAndCharactersOutsideTheBasicPlane) {
+    TScopedApplication app;
+    GridOnForm g{8};
+    TDBGridEh* grid = g.grid;
+    g.session->connection->Execute("UPDATE people SET city = '\xF0\xA0\x80\x8Bxyz' WHERE id = 6");
+    g.query->Close();
+    g.query->Open();
+    grid->SetOptionsEh(grid->OptionsEh() + TDBGridEhOptions{dghIncSearch});
+    grid->SetReadOnly(true);
+    g.Show();
+    grid->SetSelectedIndex(2);  // city: 1 Cairo, 2 Delhi, 3 Athens, 4 Berlin, ...
+
+    WalkBreaker breaker;
+    g.query->AfterScroll = Event<&WalkBreaker::AfterScroll>(&breaker);
+    ASSERT_TRUE(g.query->Locate("id", Variant(2), 0));
+    breaker.armed = true;
+    SendMessageW(grid->Handle(), WM_CHAR, 'B', 1);
+    breaker.armed = false;
+    EXPECT_EQ(app.TakeTexts(), (std::vector<String>{"the walk broke."}));
+    EXPECT_EQ(g.CurrentId(), 2) << "back where the search began";
+    EXPECT_FALSE(g.query->ControlsDisabled());
+    g.query->AfterScroll = TDataSetNotifyEvent();
+
+    // A new window (its timers are gone) never keeps a search that cannot time out: the new
+    // window's layout ends the search.
+    Type(grid, "c");
+    ASSERT_TRUE(grid->IncSearchActive());
+    grid->RecreateWnd();
+    grid->HandleNeeded();
+    DrainMessages();
+    EXPECT_TRUE(!grid->IncSearchActive() || KillTimer(grid->Handle(), TCustomDBGridEh::kIncSearchTimer));
+    grid->Perform(WM_TIMER, TCustomDBGridEh::kIncSearchTimer, 0);
+    EXPECT_FALSE(grid->IncSearchActive());
+
+    // U+2000B arrives as a pair of surrogates.
+    g.query->First();
+    Type(grid, "\xF0\xA0\x80\x8Bx");
+    EXPECT_EQ(g.CurrentId(), 6);
+    EXPECT_EQ(grid->IncSearchText(), "\xF0\xA0\x80\x8Bx");
+    // Half a pair alone is no character: nothing is searched.
+    grid->Perform(WM_TIMER, TCustomDBGridEh::kIncSearchTimer, 0);
+    g.query->First();
+    grid->Perform(WM_CHAR, 0xDC0B, 1);
+    EXPECT_FALSE(grid->IncSearchActive());
+    EXPECT_EQ(g.CurrentId(), 1);
+}
+
 TEST_F(DBGridEhKeys, CopyFromTheRecordAboveWritesItsValue) {
     TDBGridEh* grid = g.grid;
     g.Show();
@@ -397,6 +455,119 @@ TEST_F(DBGridEhKeys, KeysOnEmptyClosedAndBrokenDataSetsDoNothingHarmful) {
     g.query->First();
     Press(grid, Down);
     EXPECT_EQ(g.CurrentId(), 2);
+}
+
+// The keys that change data in an editable grid (the import dialog's grid is one): Down past the
+// last record appends a record, never a second untouched one, and Up cancels it; Tab and Enter-as-Tab
+// past the last column of the last record append as Down does; Insert inserts before the current
+// record, or appends without the insert permission. Each only where editing is allowed.
+TEST(DBGridEhDataKeys, DownTabEnterAndInsertAddRecordsWhereEditingIsAllowed) {
+    TScopedApplication app;
+    GridOnForm g{3};
+    TDBGridEh* grid = g.grid;
+    g.Show();
+    const TDBGridOptions editable = grid->Options() + TDBGridOptions{dgEditing};
+    const TDBGridEhOptions baseEh = grid->OptionsEh();
+    enum Setup { Plain, Tabs, EnterAsTab, NoAppend, NoInsert, ReadOnly, NotEditing };
+    const TKey Insert{VK_INSERT};
+    struct Case {
+        const char* name;
+        Setup setup;
+        int startId;
+        std::vector<TKey> keys;
+        TDataSetState state;
+        int count;   // records of the data set, a new one included
+        int id;      // the current record's id once browsing (0: not checked)
+        bool atEnd;  // the new record is the last
+        int column;  // current data column (-1: not checked)
+    };
+    const Case cases[] = {
+        {"down on the last record appends", Plain, 3, {Down}, dsInsert, 4, 0, true, -1},
+        {"a second down adds no second record", Plain, 3, {Down, Down}, dsInsert, 4, 0, true, -1},
+        {"up cancels the untouched new record", Plain, 3, {Down, Up}, dsBrowse, 3, 3, false, -1},
+        {"down elsewhere moves", Plain, 2, {Down}, dsBrowse, 3, 3, false, -1},
+        {"without the append permission down stays", NoAppend, 3, {Down}, dsBrowse, 3, 3, false, -1},
+        {"not editing, down stays", NotEditing, 3, {Down}, dsBrowse, 3, 3, false, -1},
+        // The id column (the table's key) is no tab stop: the first one is the name.
+        {"tab past the last column of the last record appends", Tabs, 3, {CtrlRight, Tab}, dsInsert, 4, 0, true, 1},
+        {"enter as tab likewise", EnterAsTab, 3, {CtrlRight, Enter}, dsInsert, 4, 0, true, 1},
+        {"tab on the untouched new record adds no second one", Tabs, 3, {CtrlRight, Tab, CtrlRight, Tab}, dsInsert, 4,
+         0, true, 1},
+        {"tab on an earlier record goes to the next", Tabs, 2, {CtrlRight, Tab}, dsBrowse, 3, 3, false, 1},
+        {"tab on a read-only grid appends nothing", ReadOnly, 3, {CtrlRight, Tab}, dsBrowse, 3, 3, false, -1},
+        {"insert goes before the current record", Plain, 2, {Insert}, dsInsert, 4, 0, false, -1},
+        {"insert without its permission appends", NoInsert, 2, {Insert}, dsInsert, 4, 0, true, -1},
+        {"insert on a read-only grid does nothing", ReadOnly, 2, {Insert}, dsBrowse, 3, 2, false, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (g.query->State() != dsBrowse) g.query->Cancel();
+        grid->SetReadOnly(c.setup == ReadOnly);
+        grid->SetOptions(c.setup == NotEditing ? editable - TDBGridOptions{dgEditing}
+                         : c.setup == Tabs || c.setup == ReadOnly ? editable + TDBGridOptions{dgTabs}
+                                                                  : editable);
+        grid->SetOptionsEh(c.setup == EnterAsTab ? baseEh + TDBGridEhOptions{dghEnterAsTab} : baseEh);
+        TDBGridEhAllowedOperations allowed = kAllAllowedOperations;
+        if (c.setup == NoAppend) allowed = allowed - TDBGridEhAllowedOperations{alopAppendEh};
+        if (c.setup == NoInsert) allowed = allowed - TDBGridEhAllowedOperations{alopInsertEh};
+        grid->SetAllowedOperations(allowed);
+        grid->SetSelectedIndex(0);
+        ASSERT_TRUE(g.query->Locate("id", Variant(c.startId), 0));
+        for (const TKey& key : c.keys) Press(grid, key);
+        EXPECT_EQ(g.query->State(), c.state);
+        EXPECT_EQ(g.query->RecordCount(), c.count);
+        if (c.state == dsBrowse && c.id) EXPECT_EQ(g.CurrentId(), c.id);
+        if (c.state == dsInsert) {
+            EXPECT_EQ(g.query->FieldByName("id")->IsNull(), true);
+            EXPECT_EQ(g.query->Eof(), c.atEnd);
+        }
+        if (c.column >= 0) EXPECT_EQ(grid->SelectedIndex(), c.column);
+        EXPECT_EQ(dbtest::SqliteScalar(g.path_, "select count(*) from people"), "3") << "nothing posted by a key";
+    }
+    if (g.query->State() != dsBrowse) g.query->Cancel();
+    EXPECT_TRUE(app.Boxes.empty());
+}
+
+// Leaving the grid: an untouched new record is cancelled (dgCancelOnExit); text the field refuses is
+// reported, the grid takes the focus back and nothing is written.
+TEST(DBGridEhDataKeys, LeavingTheGridCancelsAnUntouchedRecordOrTakesTheFocusBack) {
+    TScopedApplication app;
+    GridOnForm g{3};
+    TDBGridEh* grid = g.grid;
+    TEdit* other = New<TEdit>(g.form.get());
+    other->SetParent(g.form.get());
+    other->SetBounds(0, 310, 100, 20);
+    grid->SetOptions(grid->Options() + TDBGridOptions{dgEditing, dgCancelOnExit});
+    g.Show();
+
+    ASSERT_TRUE(g.query->Locate("id", Variant(3), 0));
+    Press(grid, Down);
+    ASSERT_EQ(g.query->State(), dsInsert);
+    other->SetFocus();
+    DrainMessages();
+    EXPECT_EQ(g.query->State(), dsBrowse);
+    EXPECT_EQ(g.query->RecordCount(), 3);
+    EXPECT_EQ(GetFocus(), other->Handle());
+
+    // A value the amount field refuses.
+    grid->SetFocus();
+    DrainMessages();
+    ASSERT_TRUE(g.query->Locate("id", Variant(1), 0));
+    grid->SetSelectedIndex(3);  // amount
+    Press(grid, {VK_F2});
+    ASSERT_TRUE(grid->EditorShown());
+    HWND editor = grid->InplaceEditor()->Handle();
+    SendMessageW(editor, EM_SETSEL, 0, -1);
+    for (char16_t ch : Utf8ToUtf16("1-2")) SendMessageW(editor, WM_CHAR, ch, 1);
+    other->SetFocus();
+    DrainMessages();
+    const std::vector<String> texts = app.TakeTexts();
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_NE(texts[0].find("'1-2' is not a valid floating point value"), String::npos) << texts[0];
+    const HWND focus = GetFocus();
+    EXPECT_TRUE(focus == grid->Handle() || focus == editor) << "the grid has the focus back";
+    EXPECT_EQ(dbtest::SqliteScalar(g.path_, "select amount from people where id = 1"), "1.5");
+    g.query->Cancel();
 }
 
 }  // namespace
