@@ -20,13 +20,17 @@ done
 
 status=0
 echo "== tier 1: native tests"
-ctest --test-dir build/native --output-on-failure --timeout 900 || status=1
+# The native programs share nothing but the source tree, so they run side by side.
+ctest --test-dir build/native --output-on-failure --timeout 900 -j "$(nproc)" || status=1
 echo "== tier 2: Windows tests under Wine"
 ctest --test-dir build/windows-x64 --output-on-failure --timeout 900 || status=1
 if [ -x tests/e2e/run.sh ]; then
   echo "== tier 3: end-to-end tests"
   tests/e2e/run.sh build/windows-x64 || status=1
 fi
+
+echo "== packages"
+scripts/package.sh --no-build --check || status=1
 
 if [ $status -eq 0 ]; then echo "== all tiers passed"; else echo "== FAILED"; fi
 exit $status

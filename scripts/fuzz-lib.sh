@@ -4,6 +4,13 @@
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
+# Objects go through the compiler cache when one is installed, keyed relative to the checkout.
+fuzz_launcher=()
+if command -v ccache >/dev/null 2>&1; then
+  fuzz_launcher=(ccache)
+  export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
+fi
+
 # The platform units every fuzzer links.
 fuzz_core_units=(Variant DateTime FormatSettings Currency Encoding Lists Object Streams)
 
@@ -48,7 +55,7 @@ fuzz_objects() {
     [ -f "$obj" ] && [ ! "$src" -nt "$obj" ] || rebuild=1
     for header in "$@"; do [ "$header" -nt "$obj" ] && rebuild=1; done
     if [ $rebuild = 1 ]; then
-      "$cxx" "${flags[@]/-fsanitize=fuzzer,/-fsanitize=fuzzer-no-link,}" -c "$src" -o "$obj"
+      "${fuzz_launcher[@]}" "$cxx" "${flags[@]/-fsanitize=fuzzer,/-fsanitize=fuzzer-no-link,}" -c "$src" -o "$obj"
     fi
     objects+=("$obj")
   done

@@ -3,12 +3,12 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake ninja-build pkg-config dpkg-dev tcl ccache
+  build-essential cmake ninja-build pkg-config dpkg-dev tcl ccache lld
   g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix
   wine wine64
   xvfb xauth x11-utils xdotool imagemagick
   fonts-wqy-zenhei fonts-wine fonts-dejavu-core locales
-  sqlite3 googletest
+  sqlite3 googletest zip unzip
   clang libclang-rt-14-dev
   gnumeric python3-xlrd unrtf
 )

@@ -584,6 +584,22 @@ std::vector<TColumnDef> ResultColumns(sqlite3_stmt* statement, int first, const 
     return columns;
 }
 
+// The column of a prepared result that holds each row's identity: the table's INTEGER PRIMARY
+// KEY, when the result is the table's columns in their order (so that a row read back after a
+// write has the same layout); -1 when there is none.
+int RowIdColumn(sqlite3_stmt* statement, const String& tableName, const TUpdateTableInfo& table) {
+    if (table.autoIncColumn.empty() || sqlite3_column_count(statement) != int(table.columns.size())) return -1;
+    int found = -1;
+    for (int c = 0; c < int(table.columns.size()); ++c) {
+        const char* origin = sqlite3_column_origin_name(statement, c);
+        const char* from = sqlite3_column_table_name(statement, c);
+        if (!origin || !from || !SameText(from, tableName) || !SameText(origin, table.columns[std::size_t(c)].name))
+            return -1;
+        if (SameText(origin, table.autoIncColumn)) found = c;
+    }
+    return found;
+}
+
 }  // namespace
 
 void TADOQuery::InternalOpen() {
@@ -602,19 +618,24 @@ void TADOQuery::InternalOpen() {
         if (table.rowidTable && !table.columns.empty()) updateTable_ = shape.singleTable;
     }
     const bool updatable = !updateTable_.empty();
-    const String statementText =
-        updatable ? shape.text.substr(0, shape.selectEnd) + " rowid," + shape.text.substr(shape.selectEnd) : shape.text;
-    SqliteStatement statement = db.Prepare(statementText);
+    rowIdColumn_ = -1;
+    SqliteStatement statement = db.Prepare(shape.text);
     if (sqlite3_column_count(statement.Handle()) == 0)
         DatabaseError("The statement returns no rows; Open needs a select statement: " + text, this);
+    if (updatable) {
+        rowIdColumn_ = RowIdColumn(statement.Handle(), updateTable_, table);
+        if (rowIdColumn_ < 0)
+            statement = db.Prepare(shape.text.substr(0, shape.selectEnd) + " rowid," + shape.text.substr(shape.selectEnd));
+    }
+    const bool rowIdFirst = updatable && rowIdColumn_ < 0;
     BindParameters(statement);
 
     std::vector<bool> undeclared;
     std::vector<TColumnDef> columns =
-        ResultColumns(statement.Handle(), updatable ? 1 : 0, updatable ? &table : nullptr, undeclared);
+        ResultColumns(statement.Handle(), rowIdFirst ? 1 : 0, updatable ? &table : nullptr, undeclared);
     if (updatable)
         for (const TColumnDef& column : columns) tableColumns_.push_back(column.name);
-    const TResultValueKinds kinds = ReadRows(statement, updatable, columns.size());
+    const TResultValueKinds kinds = ReadRows(statement, rowIdFirst, columns.size());
     statement.Finalize();
 
     // Expression columns take their type from the values.
@@ -631,12 +652,12 @@ void TADOQuery::InternalOpen() {
     SetColumnDefs(std::move(columns));
 }
 
-TADOQuery::TResultValueKinds TADOQuery::ReadRows(SqliteStatement& statement, bool updatable, std::size_t columnCount) {
+TADOQuery::TResultValueKinds TADOQuery::ReadRows(SqliteStatement& statement, bool rowIdFirst, std::size_t columnCount) {
     TResultValueKinds kinds;
     kinds.firstType.assign(columnCount, SQLITE_NULL);
     kinds.wide.assign(columnCount, false);
     rowIds_.clear();
-    const int first = updatable ? 1 : 0;
+    const int first = rowIdFirst ? 1 : 0;
     const int count = int(columnCount) + first;
     dbstore::RecordWriter writer;
     sqlite3_stmt* s = statement.Handle();
@@ -671,15 +692,23 @@ TADOQuery::TResultValueKinds TADOQuery::ReadRows(SqliteStatement& statement, boo
             }
             if (kinds.firstType[k] == SQLITE_NULL) kinds.firstType[k] = type;
         }
-        if (updatable) rowIds_.push_back(sqlite3_column_int64(s, 0));
+        if (rowIdFirst) rowIds_.push_back(sqlite3_column_int64(s, 0));
         AddLoadedRow(writer.Bytes());
     }
     return kinds;
 }
 
+std::int64_t TADOQuery::RowIdOf(dbstore::RowId row) {
+    if (rowIdColumn_ < 0) return rowIds_.at(row);
+    const Cell cell = Store().CellOf(row, rowIdColumn_);
+    if (cell.kind != CellKind::Integer) throw EADOError("The row of table '" + updateTable_ + "' has no identity.");
+    return cell.integer;
+}
+
 void TADOQuery::InternalClose() {
     rowIds_.clear();
     rowIds_.shrink_to_fit();
+    rowIdColumn_ = -1;
     tableColumns_.clear();
     updateTable_.clear();
 }
@@ -742,7 +771,7 @@ void TADOQuery::InternalPost(PostKind kind, dbstore::RowId row, std::vector<Cell
             insert.Step();
             rowId = db.LastInsertRowId();
         } else {
-            rowId = rowIds_.at(row);
+            rowId = RowIdOf(row);
             String assignments;
             std::vector<std::size_t> used;
             for (std::size_t i = 0; i < cells.size() && i < tableColumns_.size(); ++i) {
@@ -761,8 +790,10 @@ void TADOQuery::InternalPost(PostKind kind, dbstore::RowId row, std::vector<Cell
         }
         ReadRow(rowId, cells, storage);
         db.Execute("RELEASE vestrel_post");
-        if (rowIds_.size() <= row) rowIds_.resize(std::size_t(row) + 1, 0);
-        rowIds_[row] = rowId;
+        if (rowIdColumn_ < 0) {
+            if (rowIds_.size() <= row) rowIds_.resize(std::size_t(row) + 1, 0);
+            rowIds_[row] = rowId;
+        }
     } catch (...) {
         try {
             db.Execute("ROLLBACK TO vestrel_post");
@@ -778,7 +809,7 @@ void TADOQuery::InternalDelete(dbstore::RowId row) {
     if (updateTable_.empty()) DatabaseError("Cannot modify a read-only dataset", this);
     SqliteConnection& db = ActiveConnection()->Database();
     SqliteStatement statement = db.Prepare("DELETE FROM " + QuoteIdent(updateTable_) + " WHERE rowid=?");
-    sqlite3_bind_int64(statement.Handle(), 1, rowIds_.at(row));
+    sqlite3_bind_int64(statement.Handle(), 1, RowIdOf(row));
     statement.Step();
     if (db.Changes() == 0) throw EADOError("The row to delete no longer exists in table '" + updateTable_ + "'.");
 }

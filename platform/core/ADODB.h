@@ -191,7 +191,10 @@ private:
     };
     // Reads every row of the stepped statement into the store (after the row identity in column 0
     // when `updatable`).
-    TResultValueKinds ReadRows(SqliteStatement& statement, bool updatable, std::size_t columnCount);
+    // Reads every row into the store; with `rowIdFirst` each row's identity comes in a column before
+    // the others.
+    TResultValueKinds ReadRows(SqliteStatement& statement, bool rowIdFirst, std::size_t columnCount);
+    std::int64_t RowIdOf(dbstore::RowId row);
     void ReadRow(std::int64_t rowId, std::vector<dbstore::Cell>& cells, std::vector<String>& storage);
     void MasterChanged();
 
@@ -201,7 +204,8 @@ private:
     String connectionString_;
     std::unique_ptr<MasterLink> masterLink_;
     TParameters parameters_;
-    std::vector<std::int64_t> rowIds_;  // SQLite row identity per store row
+    std::vector<std::int64_t> rowIds_;  // SQLite row identity per store row ...
+    int rowIdColumn_ = -1;              // ... or, when not -1, the column that holds it
     std::vector<String> tableColumns_;   // column names of the update table, in result order
     String updateTable_;
     int rowsAffected_ = 0;

@@ -30,7 +30,7 @@ void LogFailedCleanup(const char* step) noexcept {
 
 namespace {
 
-constexpr std::int64_t kKeyGap = std::int64_t(1) << 24;
+using dbstore::kKeyGap;
 
 bool IsEditState(TDataSetState state) { return state == dsEdit || state == dsInsert; }
 

@@ -2,9 +2,15 @@
 // keys that give bookmarks their order.
 //
 // A record is the concatenation of its cells; a cell is a tag byte followed by its payload
-// (integer: zigzag varint; real: 8 bytes; text and blob: varint length and bytes). Records never
-// move once written, so text views into them stay valid until the store is cleared. A changed
-// record is written anew and the row points at the new copy.
+// (integer: zigzag varint; real: 8 bytes; text and blob: varint length and bytes). A text shorter
+// than kShortTextLimit carries its length in the tag (kShortText + length) and has no length
+// varint. Records never move once written, so text views into them stay valid until the store is
+// cleared. A changed record is written anew and the row points at the new copy.
+//
+// Rows sit in fixed-size segments of eight bytes per row, so a growing store never copies its row
+// table and holds little beside its records. The arena's standard chunks go back to a small pool
+// when a store is cleared, so that a data set opened again writes into memory the process already
+// has instead of fresh pages.
 #pragma once
 
 #include <cstdint>
@@ -17,6 +23,10 @@
 namespace dbstore {
 
 enum class CellKind : std::uint8_t { Null = 0, Integer = 1, Real = 2, Text = 3, Blob = 4 };
+
+// Tags from kShortText on are texts whose length is the tag minus kShortText.
+inline constexpr std::uint8_t kShortText = 5;
+inline constexpr std::size_t kShortTextLimit = 256 - kShortText;
 
 struct Cell {
     CellKind kind = CellKind::Null;
@@ -32,7 +42,7 @@ public:
     void AddNull() { buffer_.push_back(char(CellKind::Null)); }
     void AddInteger(std::int64_t value);
     void AddReal(double value);
-    void AddText(std::string_view text) { AddBytes(CellKind::Text, text); }
+    void AddText(std::string_view text);
     void AddBlob(std::string_view bytes) { AddBytes(CellKind::Blob, bytes); }
     void AddCell(const Cell& cell);
     const std::string& Bytes() const { return buffer_; }
@@ -51,42 +61,81 @@ void ReadCells(const std::uint8_t* record, std::size_t size, std::vector<Cell>& 
 using RowId = std::uint32_t;
 inline constexpr RowId kNoRow = 0xFFFFFFFFu;
 
+// Rows are ordered by keys spaced this far apart, so that a row can be put between two others.
+inline constexpr std::int64_t kKeyGap = std::int64_t(1) << 24;
+
 enum class RowState : std::uint8_t { Live, Deleted, Pending };
 
 class RowStore {
 public:
     RowStore() = default;
+    ~RowStore() { Clear(); }
     RowStore(const RowStore&) = delete;
     RowStore& operator=(const RowStore&) = delete;
 
     void Clear();
     RowId AddRow(const std::string& record, RowState state);
     void SetRecord(RowId row, const std::string& record);
-    std::size_t RowCount() const { return rows_.size(); }
+    std::size_t RowCount() const { return rowCount_; }
 
-    const std::uint8_t* Data(RowId row) const { return rows_[row].data; }
-    std::uint32_t Size(RowId row) const { return rows_[row].size; }
-    Cell CellOf(RowId row, int column) const { return ReadCell(rows_[row].data, rows_[row].size, column); }
-    RowState State(RowId row) const { return rows_[row].state; }
-    void SetState(RowId row, RowState state) { rows_[row].state = state; }
-    std::int64_t Key(RowId row) const { return rows_[row].key; }
-    void SetKey(RowId row, std::int64_t key) { rows_[row].key = key; }
-    bool Valid(RowId row) const { return row < rows_.size(); }
+    const std::uint8_t* Data(RowId row) const { return Locate(row).data; }
+    std::uint32_t Size(RowId row) const { return Locate(row).size; }
+    Cell CellOf(RowId row, int column) const {
+        const Record r = Locate(row);
+        return ReadCell(r.data, r.size, column);
+    }
+    RowState State(RowId row) const { return static_cast<RowState>(At(row).state); }
+    void SetState(RowId row, RowState state) { At(row).state = static_cast<std::uint8_t>(state); }
+    // A row's order key; until a key is set otherwise, row r has the key (r + 1) * kKeyGap.
+    std::int64_t Key(RowId row) const {
+        return keys_.empty() ? std::int64_t(row + 1) * kKeyGap
+                             : keys_[row >> kSegmentBits][row & (kSegmentRows - 1)];
+    }
+    void SetKey(RowId row, std::int64_t key);
+    bool Valid(RowId row) const { return row < rowCount_; }
 
     // Bytes held by the arena (for measurements).
     std::size_t ArenaBytes() const { return arenaBytes_; }
 
 private:
+    // Where a record sits: a chunk of the arena and an offset in it, where the record's size
+    // (a varint) precedes its bytes. An empty record has no chunk.
     struct Row {
-        const std::uint8_t* data;
-        std::int64_t key;
-        std::uint32_t size;
-        RowState state;
+        std::uint32_t offset;
+        std::uint32_t chunk : 24;
+        std::uint32_t state : 8;
     };
-    const std::uint8_t* Store(const std::string& record);
+    struct Record {
+        const std::uint8_t* data;
+        std::uint32_t size;
+    };
+    static constexpr std::uint32_t kNoChunk = 0xFFFFFF;
+    static constexpr int kSegmentBits = 14;
+    static constexpr RowId kSegmentRows = RowId(1) << kSegmentBits;
 
-    std::vector<Row> rows_;
+    Row& At(RowId row) { return segments_[row >> kSegmentBits][row & (kSegmentRows - 1)]; }
+    const Row& At(RowId row) const { return segments_[row >> kSegmentBits][row & (kSegmentRows - 1)]; }
+    Record Locate(RowId row) const {
+        const Row& r = At(row);
+        if (r.chunk == kNoChunk) return {nullptr, 0};
+        const std::uint8_t* p = chunks_[r.chunk].get() + r.offset;
+        std::uint32_t size = 0;
+        for (int shift = 0;; shift += 7) {
+            const std::uint8_t b = *p++;
+            size |= std::uint32_t(b & 0x7F) << shift;
+            if (!(b & 0x80)) break;
+        }
+        return {p, size};
+    }
+    // Writes a record into the arena and points `row` at it.
+    void Store(Row& row, const std::string& record);
+
+    std::vector<std::unique_ptr<Row[]>> segments_;
+    std::vector<std::unique_ptr<std::int64_t[]>> keys_;  // empty while every key is the default
+    std::size_t rowCount_ = 0;
     std::vector<std::unique_ptr<std::uint8_t[]>> chunks_;
+    std::vector<bool> shared_;          // per chunk: a standard chunk, given back to the pool
+    std::uint32_t current_ = kNoChunk;  // the chunk small records go into
     std::size_t chunkUsed_ = 0;
     std::size_t chunkSize_ = 0;
     std::size_t arenaBytes_ = 0;
