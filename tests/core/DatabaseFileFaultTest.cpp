@@ -11,9 +11,6 @@
 #include <sqlite3.h>
 
 #include <fstream>
-#if !defined(_WIN32)
-#include <unistd.h>
-#endif
 
 using namespace dbtest;
 
@@ -44,6 +41,17 @@ String TablesChecksum(const String& path) {
     sqlite3_close(db);
     sum = std::hash<String>{}(all);
     return std::to_string(tables.size()) + ":" + std::to_string(sum);
+}
+
+// Whether this user is refused writing a read-only file.
+bool ReadOnlyBinds() {
+    const fs::path probe = fs::temp_directory_path() / "vestrel-read-only-probe.txt";
+    std::ofstream(probe) << "x";
+    fs::permissions(probe, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    const bool binds = !std::ofstream(probe, std::ios::app);
+    fs::permissions(probe, fs::perms::owner_write, fs::perm_options::add);
+    fs::remove(probe);
+    return binds;
 }
 
 enum class Op { PostPerson, DeletePerson, RefillList };
@@ -118,8 +126,14 @@ protected:
             file.seekp(0);
             file.write(String(100, 'x').data(), 100);
         } else if (name == "folder cannot be written") {
+#ifdef _WIN32
+            // The journal cannot be made beside the file: a folder holds its name (the system takes
+            // an empty name for no journal, so reading goes on).
+            fs::create_directory(path_ + "-journal");
+#else
             // The journal cannot be made beside the file: its name leads nowhere.
             fs::create_symlink(fs::path(path_).parent_path() / "no-such-folder" / "journal", path_ + "-journal");
+#endif
         }
     }
     void EndTrouble(const Surrounding& s) {
@@ -174,9 +188,7 @@ TEST_F(DatabaseFileFaultTest, EveryOperationFailsCleanlyOrWorksAndTheListStaysWh
     for (const Surrounding& s : kSurroundings) {
         for (Op op : {Op::PostPerson, Op::DeletePerson, Op::RefillList}) {
             SCOPED_TRACE(String(s.name) + ", " + OpName(op));
-#if !defined(_WIN32)
-            if (s.needsUser && geteuid() == 0) continue;  // root writes a read-only file all the same
-#endif
+            if (s.needsUser && !ReadOnlyBinds()) continue;  // the administrator writes read-only files all the same
             TearDown();
             connection_ = nullptr;
             list_ = temp_ = nullptr;
