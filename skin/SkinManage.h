@@ -3,8 +3,10 @@
 // get a form skinner (TAppSkinForm) and runs the skin-wide actions (skin all, unskin all, refresh)
 // from a timer, outside the message that asked for them.
 //
-// The first skin component of type sfMainform that finishes loading makes the manager
-// (EnsureSkinManager) and installs the hook; FreeSkinManager ends it before the forms go.
+// The first skin component that finishes loading, of any form type, makes the manager
+// (EnsureSkinManager); a component of type sfMainform installs the hook; FreeSkinManager ends it
+// when the last component goes. A size grip created inside a skinned window is matched once it
+// exists.
 //
 // Popup-menu windows (class "#32768") get a TAppSkinPopMenu as they are created, when the kind of
 // menu that opens (MenuKind, set by whoever opens it) is in the skin's control set; the item

@@ -459,6 +459,79 @@ TEST_F(SkinFormTest, MinimisedCaptionReadsAndOffersRestore) {
     EXPECT_EQ(shot.At(x, y), skinart::ProbeColour(ElementIndex("caption-restore.bmp"), 1));
 }
 
+// The manager's reskin-one action gives a skinned window a new form skinner and leaves a window
+// that had none alone.
+TEST_F(SkinFormTest, ReskinOneActionSkinsOnlyAWindowSkinnedBefore) {
+    HWND window = ShowSkinned();
+    TSkinManage* m = SkinManager();
+    TAppSkinForm* before = m->FindForm(window);
+    ASSERT_NE(before, nullptr);
+    HWND plain = CreateWindowExW(0, L"VestrelSkinProbeWindow", L"plain", WS_OVERLAPPEDWINDOW, 80, 80, 200, 120, nullptr,
+                                 nullptr, GetModuleHandleW(nullptr), nullptr);  // never shown: never skinned
+    for (HWND target : {window, plain}) {
+        m->RequestingData = skin_;
+        m->ReskinWindow = target;
+        m->PostAction(TSkinManage::saReskin, 10);
+        PumpUntil([] { return false; }, 150);
+    }
+    TAppSkinForm* after = m->FindForm(window);
+    ASSERT_NE(after, nullptr);
+    EXPECT_TRUE(PumpUntil([&] { return m->FindForm(window) && m->FindForm(window)->State == TAppSkinForm::fsSkinned; }));
+    EXPECT_EQ(SendMessageW(window, SM_ISSKINNED, 0, 0), 1);
+    EXPECT_EQ(m->FindForm(plain), nullptr) << "a window without a skinner is not skinned by a reskin";
+    EXPECT_NE(SendMessageW(plain, SM_ISSKINNED, 0, 0), 1);
+    DestroyWindow(plain);
+}
+
+// A skin loaded at run time (SkinFile) repaints every open skinned window with its pictures; the
+// caption buttons are those of the new skin (the old skin's are gone with it).
+TEST_F(SkinFormTest, SkinLoadedAtRunTimeRepaintsEveryOpenWindow) {
+    HWND first = ShowSkinned();
+    HWND second = CreateWindowExW(0, L"VestrelSkinProbeWindow", L"second", WS_OVERLAPPEDWINDOW, 100, 100, 300, 180,
+                                  nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+    ShowWindow(second, SW_SHOWNORMAL);
+    SetForegroundWindow(second);
+    ASSERT_TRUE(PumpUntil([&] {
+        TAppSkinForm* f = SkinManager()->FindForm(second);
+        return f && f->State == TAppSkinForm::fsSkinned;
+    }));
+    const std::uint32_t probeLeft = skinart::ProbeColour(ElementIndex("frame-left.bmp"), 1);
+    auto leftSide = [&](HWND w) {
+        window_ = w;
+        const TShot shot = PaintFrame();
+        return shot.At(1, 60);
+    };
+    const std::uint32_t probeLeftInactive = skinart::ProbeColour(ElementIndex("frame-left.bmp"), 2);
+    for (HWND w : {first, second}) {
+        const std::uint32_t c = leftSide(w);
+        EXPECT_TRUE(c == probeLeft || c == probeLeftInactive) << std::hex << c;
+    }
+    skin_->ChangeSkinFile(String(TestSkinFolder()) + "/calm.skn");
+    EXPECT_EQ(skin_->SkinName, "Vestrel calm");
+    for (HWND w : {first, second}) {
+        EXPECT_TRUE(PumpUntil([&] {
+            const std::uint32_t c = leftSide(w);
+            return c != probeLeft && c != probeLeftInactive;
+        })) << "the window shows the new skin's frame";
+    }
+    // Once the refresh has run, the caption buttons work from the new skin: the close button,
+    // clicked, closes the window.
+    EXPECT_TRUE(PumpUntil([] { return SkinManager()->RequestingData == nullptr; }));
+    window_ = second;
+    const TSkinData& data = *skin_;
+    const TDataSkinSysButton* close = nullptr;
+    for (const auto& b : data.SysButtons)
+        if (b->Action == 0) close = b.get();
+    ASSERT_NE(close, nullptr);
+    RECT r{};
+    GetWindowRect(second, &r);
+    const POINT at{r.right - close->Xcoord + 9, r.top + close->Ycoord + 9};
+    SendMessageW(second, WM_NCLBUTTONDOWN, HTCAPTION, MAKELPARAM(at.x, at.y));
+    SendMessageW(second, WM_NCLBUTTONUP, HTCAPTION, MAKELPARAM(at.x, at.y));
+    EXPECT_TRUE(PumpUntil([&] { return !IsWindow(second); }));
+    window_ = first;
+}
+
 // A skin that gives the icon button no picture keeps the button: the window's icon becomes its
 // picture (one frame) and is drawn at the button's place.
 TEST_F(SkinFormTest, IconButtonWithoutAPictureShowsTheWindowsIcon) {

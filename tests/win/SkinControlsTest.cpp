@@ -5,6 +5,7 @@
 #include "AppSkinData.h"
 #include "AppSkinForm.h"
 #include "AppSkinMenu.h"
+#include "AppSkinPopMenu.h"
 #include "AppSkinScrollbar.h"
 #include "SkinArt.h"
 #include "SkinControl.h"
@@ -1102,6 +1103,22 @@ TEST_F(SkinControlsTest, FormWithANewWindowKeepsItsControlsSkinned) {
     EXPECT_TRUE(face == Probe("buttons.bmp", 1) || face == Probe("buttons.bmp", 5)) << std::hex << face;
     SendMessageW(h, WM_MOUSEMOVE, 0, MAKELPARAM(20, 10));
     EXPECT_EQ(Paint(h).At(1, 1), Probe("buttons.bmp", 4)) << "hot";
+}
+
+// A popup menu window asked to print itself while it has no area prints what the menu prints:
+// there is no skinned background to copy.
+TEST_F(SkinControlsTest, PopupMenuWindowWithoutAreaPrintsWithoutItsBackground) {
+    ASSERT_NE(skin_->MenuBackground, nullptr);
+    HWND window = CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
+                                  GetModuleHandleW(nullptr), nullptr);
+    ASSERT_NE(window, nullptr);
+    TAppSkinPopMenu popup(SkinManager());
+    ASSERT_TRUE(popup.AttachMenu(window, skin_, nullptr));
+    EXPECT_EQ(popup.Background(), nullptr);
+    skintest::TPixelBuffer buffer(8, 8);
+    SendMessageW(window, WM_PRINT, reinterpret_cast<WPARAM>(buffer.DC()), PRF_CLIENT | PRF_NONCLIENT);
+    popup.DetachMenu();
+    DestroyWindow(window);
 }
 
 // A form whose Tag is the skin component's DisableTag is left unskinned, whatever that tag is.
