@@ -7,17 +7,21 @@
 #   scripts/package.sh --no-build   packs what the builds already hold
 #   scripts/package.sh --check      also starts the unpacked 64-bit program under Wine and waits
 #                                   for its login window
+#   scripts/package.sh ... x64      packs only the named packages (x64, x86; both by default)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=yes
 check=no
+arches=()
 for arg in "$@"; do
   case "$arg" in
     --no-build) build=no ;;
     --check) check=yes ;;
+    x64|x86) arches+=("$arg") ;;
     *) echo "package.sh: unknown argument $arg" >&2; exit 2 ;;
   esac
 done
+[ ${#arches[@]} -gt 0 ] || arches=(x64 x86)
 
 command -v zip >/dev/null || { echo "package.sh: zip is missing (scripts/setup.sh installs it)" >&2; exit 1; }
 
@@ -62,10 +66,14 @@ pack() { # target arch
   echo "package: $zipfile ($(du -k "$zipfile" | cut -f1) KB)"
 }
 
-pack windows-x64 x64
-pack windows-x86 x86
+for arch in "${arches[@]}"; do
+  case "$arch" in
+    x64) pack windows-x64 x64 ;;
+    x86) pack windows-x86 x86 ;;
+  esac
+done
 
-if [ "$check" = yes ]; then
+if [ "$check" = yes ] && [[ " ${arches[*]} " == *" x64 "* ]]; then
   # The unpacked 64-bit package starts and shows its login window.
   source "$root/scripts/wine-env.sh"
   wine_ensure_prefix
