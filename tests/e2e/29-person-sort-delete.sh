@@ -139,6 +139,8 @@ k=$(start_row "$oldest")
 [ "$k" -lt "$rows_shown" ] || { e2e_fail "the first person of the order is not on the screen (row $k of $rows_shown)"; return 1; }
 click_row "$k"
 click_title MainContact || { e2e_fail "no age title"; return 1; }
+# Two clicks, not a double click (that edits the current person, as on a row).
+sleep 0.8
 click_title MainContact
 sleep 0.3
 e2e_shot a-0-ordered
