@@ -1,7 +1,8 @@
 // The control skinners on real controls of a skinned form, against the probe skin (one flat colour
 // per element and frame): the frame each state shows, state changes by mouse and keyboard
 // messages, the click of a skinned button, a control freed under its skinner, and the skinners of
-// check boxes, radio buttons, group boxes, edits, combo boxes, status bars and progress bars.
+// check boxes, radio buttons, group boxes, edits, combo boxes, status bars, progress bars, speed and
+// menu buttons; and the skin components that skin only their own form, a dialog or another module.
 #include "AppSkinData.h"
 #include "AppSkinForm.h"
 #include "AppSkinMenu.h"
@@ -1390,6 +1391,173 @@ TEST_F(SkinControlsTest, GlyphStripPushedIntoAnotherLibrarysCheckBox) {
     EXPECT_EQ(check->Switches, 2);  // off, then on
     s->Unskin();
     EXPECT_FALSE(check->UseCustomGlyphs);
+}
+
+// The engine's own print request: the edit paints its client into the given DC and says so; the
+// same message number from anyone else is not taken for it.
+TEST_F(SkinControlsTest, EditAnswersTheEnginesPrintRequest) {
+    auto* edit = Add<TEdit>(10, 10, 120, 22);
+    edit->SetText("WWWWWW");
+    ShowSkinned();
+    HWND h = edit->Handle();
+    ASSERT_TRUE(Skinned(h));
+    RECT c{};
+    GetClientRect(h, &c);
+    struct TCase {
+        const char* name;
+        bool withDC;
+        LPARAM tag;
+        bool answered;
+        bool painted;
+    } cases[] = {
+        {"engine with a DC", true, SM_MAGIC, true, true},
+        {"engine without a DC", false, SM_MAGIC, true, false},
+        {"someone else", true, 1, false, false},
+    };
+    for (const TCase& t : cases) {
+        skintest::TPixelBuffer b(c.right, c.bottom);
+        HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+        FillRect(b.DC(), &c, red);
+        DeleteObject(red);
+        const LRESULT r =
+            SendMessageW(h, SM_PRINTEDIT, t.withDC ? reinterpret_cast<WPARAM>(b.DC()) : 0, t.tag);
+        EXPECT_EQ(r == SM_MAGIC, t.answered) << t.name;
+        const int untouched = b.Count(c, 0xFF0000);
+        if (t.painted) {
+            EXPECT_LT(untouched, c.right * c.bottom / 10) << t.name << ": the client is painted over";
+            EXPECT_GT(b.Count(c, 0xFFFFFF), 0) << t.name << ": the edit's white background";
+            EXPECT_GT(c.right * c.bottom - untouched - b.Count(c, 0xFFFFFF), 0) << t.name << ": the text";
+        } else {
+            EXPECT_EQ(untouched, c.right * c.bottom) << t.name << ": nothing painted";
+        }
+    }
+}
+
+// A speed button has no window: its skinner paints it into the DC its parent gives, the frame by
+// its state (mouse over, pressed, down in its group, disabled).
+TEST_F(SkinControlsTest, SpeedButtonShowsTheFrameOfEachState) {
+    auto* speed = Add<TSpeedButton>(10, 10, 60, 26, "Go");
+    TAppSkinForm* f = ShowSkinned();
+    ASSERT_NE(f, nullptr);
+    ASSERT_NE(dynamic_cast<TSkinSpeedButton*>(f->Skinners().ForControl(speed)), nullptr);
+    auto frameShown = [&] {
+        skintest::TPixelBuffer b(60, 26);
+        speed->Perform(WM_PAINT, reinterpret_cast<WPARAM>(b.DC()), 0);
+        return b.At(1, 1);
+    };
+    EXPECT_EQ(frameShown(), Probe("buttons.bmp", 1)) << "normal";
+    speed->Perform(CM_MOUSEENTER, 0, 0);
+    EXPECT_EQ(frameShown(), Probe("buttons.bmp", 4)) << "hot";
+    speed->Perform(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+    EXPECT_EQ(frameShown(), Probe("buttons.bmp", 2)) << "pressed";
+    speed->Perform(WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+    EXPECT_EQ(frameShown(), Probe("buttons.bmp", 4)) << "released, the mouse still over it";
+    speed->Perform(CM_MOUSELEAVE, 0, 0);
+    EXPECT_EQ(frameShown(), Probe("buttons.bmp", 1)) << "left";
+    speed->SetGroupIndex(1);
+    speed->SetDown(true);
+    EXPECT_EQ(frameShown(), Probe("buttons.bmp", 2)) << "down";
+    speed->SetDown(false);
+    speed->SetEnabled(false);
+    EXPECT_EQ(frameShown(), Probe("buttons.bmp", 3)) << "disabled";
+}
+
+// A push button of another library that the class map names a menu button.
+class TTestMenuButton : public TButton {
+    VESTREL_CLASS(TTestMenuButton, TButton)
+public:
+    using TButton::TButton;
+};
+
+// The menu button's frame: normal, focused (the same frame as hot), hot, pressed, disabled; the
+// drop-down arrow is drawn at its right.
+TEST_F(SkinControlsTest, MenuButtonShowsTheFrameOfEachStateAndItsArrow) {
+    std::vector<String> map = skin_->Skin3rdLines();
+    map.push_back("TTestMenuButton=menubtn");
+    skin_->SetSkin3rd(map);
+    auto* button = Add<TTestMenuButton>(10, 10, 90, 28, "More");
+    auto* other = Add<TButton>(110, 10, 90, 28, "Other");
+    TAppSkinForm* f = ShowSkinned();
+    ASSERT_NE(f, nullptr);
+    ASSERT_NE(dynamic_cast<TSkinMenuButton*>(f->Skinners().ForControl(button)), nullptr);
+    HWND h = button->Handle();
+    ASSERT_TRUE(Skinned(h));
+    other->SetFocus();
+    DrainMessages();
+    EXPECT_EQ(Paint(h).At(1, 1), Probe("buttons.bmp", 1)) << "normal";
+    // The arrow: a small triangle in the window text colour, its tip 12 pixels from the right.
+    const TShot normal = Paint(h);
+    EXPECT_EQ(normal.At(90 - 12, 28 / 2), Rgb(clWindowText)) << "arrow";
+    EXPECT_NE(normal.At(90 - 12, 28 / 2 - 4), Rgb(clWindowText)) << "above the arrow";
+
+    button->SetFocus();
+    DrainMessages();
+    ASSERT_EQ(GetFocus(), h);
+    EXPECT_EQ(Paint(h).At(1, 1), Probe("buttons.bmp", 4)) << "focused";
+    other->SetFocus();
+    DrainMessages();
+    SendMessageW(h, WM_MOUSEMOVE, 0, MAKELPARAM(20, 10));
+    EXPECT_EQ(Paint(h).At(1, 1), Probe("buttons.bmp", 4)) << "hot";
+    SendMessageW(h, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(20, 10));
+    EXPECT_EQ(Paint(h).At(1, 1), Probe("buttons.bmp", 2)) << "pressed";
+    SendMessageW(h, WM_LBUTTONUP, 0, MAKELPARAM(20, 10));
+    other->SetFocus();
+    DrainMessages();
+    button->SetEnabled(false);
+    DrainMessages();
+    const TShot disabled = Paint(h);
+    EXPECT_EQ(disabled.At(1, 1), Probe("buttons.bmp", 3)) << "disabled";
+    EXPECT_EQ(disabled.At(90 - 12, 28 / 2), Rgb(clGrayText)) << "the arrow greyed";
+}
+
+// Skin components that skin only their own form, a dialog or another module: each registers with
+// the manager and skins its (shown) owner form when read; switched off, only the form's own
+// component posts the unskin, the other two leave it to the windows they are asked for.
+TEST(SkinFormTypes, OwnFormsComponentSkinsItsOwnerForm) {
+    StartWindowTests();
+    SetSkinEngineEnabled(true);
+    RegisterSkinClasses();
+    struct TCase {
+        const char* type;
+        bool postsOnSwitch;
+    } cases[] = {{"sfOnlyThisForm", true}, {"sfDialog", false}, {"sfDLL", false}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.type);
+        Owned<TForm> form(New<TForm>(nullptr, CreateNew));
+        form->SetBounds(50, 50, 300, 200);
+        form->SetCaption(c.type);
+        form->Show();
+        DrainMessages();
+        ReadForm(form.get(),
+                 String("object Form1: TForm\n  object SkinData1: TSkinData\n    Active = True\n"
+                        "    SkinFormtype = ") +
+                     c.type + "\n    SkinStream = {" + skintest::ProbeSkinStream() + "}\n  end\nend\n",
+                 "form.txt");
+        auto* skin = static_cast<TSkinData*>(form->FindComponent("SkinData1"));
+        ASSERT_NE(skin, nullptr);
+        EXPECT_FALSE(skin->SkinEmpty());
+        TSkinManage* manager = SkinManager();
+        ASSERT_NE(manager, nullptr);
+        EXPECT_EQ(manager->SkinDataCount(), 1);
+        EXPECT_EQ(manager->MainData, nullptr) << "not the main skin";
+        EXPECT_TRUE(manager->Active);
+        HWND h = form->Handle();
+        EXPECT_NE(manager->FindForm(h), nullptr) << "the owner form is skinned at once";
+        EXPECT_TRUE(PumpUntil([&] { return SendMessageW(h, SM_ISSKINNED, 0, 0) == 1; }));
+
+        skin->SetActive(false);
+        EXPECT_EQ(manager->Action == TSkinManage::saUnskin, c.postsOnSwitch);
+        EXPECT_EQ(manager->State == TSkinManage::msRunning, c.postsOnSwitch);
+        PumpUntil([] { return false; }, 400);
+        EXPECT_EQ(manager->FindForm(h) == nullptr, c.postsOnSwitch) << "unskinned only when posted";
+
+        skin->Free();
+        EXPECT_EQ(SkinManager(), nullptr) << "the last component ends the manager";
+        EXPECT_NE(SendMessageW(h, SM_ISSKINNED, 0, 0), 1) << "the form given back";
+        form.reset();
+        DrainMessages();
+    }
+    SetSkinEngineEnabled(false);
 }
 
 }  // namespace

@@ -39,14 +39,15 @@ int ElementIndex(const char* file) {
     return -1;
 }
 
+String ProbeSkinStream() { return HexOfFile(std::string(TestSkinFolder()) + "/probe.skn"); }
+
 TComponent* LoadProbeSkin(const String& skinControls) {
     SetSkinEngineEnabled(true);
     RegisterSkinClasses();
     TComponent* holder = New<TComponent>(nullptr);
     ReadForm(holder,
              "object Holder: TComponent\n  object SkinData1: TSkinData\n    Active = True\n"
-             "    SkinControls = [" + skinControls + "]\n    SkinStream = {" +
-                 HexOfFile(std::string(TestSkinFolder()) + "/probe.skn") + "}\n  end\nend\n",
+             "    SkinControls = [" + skinControls + "]\n    SkinStream = {" + ProbeSkinStream() + "}\n  end\nend\n",
              "holder.txt");
     return holder;
 }

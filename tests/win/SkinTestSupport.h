@@ -17,6 +17,9 @@ namespace skintest {
 // The index of the probe skin's element drawn from `file` (its frames' colours: skinart::ProbeColour).
 int ElementIndex(const char* file);
 
+// The probe skin as a form description writes a skin component's SkinStream (hex digits).
+String ProbeSkinStream();
+
 // A component holding a TSkinData ("SkinData1") with the probe skin and the given control set
 // (the members' names, comma-separated), active; the engine is switched on.
 TComponent* LoadProbeSkin(const String& skinControls);
