@@ -423,6 +423,14 @@ void TAppSkinForm::Refresh() {
     if (ncSkinned_) {
         ComputeFrame();
         ResizeForSkin(true);
+        // One pixel taller and back: the window and its aligned controls lay themselves out again
+        // for the frame of the skin as it is now, even when the window's size did not change.
+        HWND window = Window();
+        const RECT box = WindowBox(window);
+        const int width = box.right - box.left, height = box.bottom - box.top;
+        const UINT flags = SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE;
+        SetWindowPos(window, nullptr, 0, 0, width, height + 1, flags);
+        SetWindowPos(window, nullptr, 0, 0, width, height, flags);
         BuildRegion();
     }
     skinners_->RefreshAll();

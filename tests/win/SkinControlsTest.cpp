@@ -1393,6 +1393,33 @@ TEST_F(SkinControlsTest, GlyphStripPushedIntoAnotherLibrarysCheckBox) {
     EXPECT_FALSE(check->UseCustomGlyphs);
 }
 
+// A refresh of the skin makes the form lay itself out again (it hears of a new size) and leaves it
+// the size it had.
+TEST_F(SkinControlsTest, RefreshLaysTheFormOutAgainAndKeepsItsSize) {
+    struct TResizes {
+        int count = 0;
+        void Resize(TObject*) { ++count; }
+    } resizes;
+    form_->OnResize = Event<&TResizes::Resize>(&resizes);
+    TAppSkinForm* f = ShowSkinned();
+    ASSERT_NE(f, nullptr);
+    HWND h = form_->Handle();
+    RECT before{}, clientBefore{};
+    GetWindowRect(h, &before);
+    GetClientRect(h, &clientBefore);
+    const int heightBefore = form_->Height();
+    const int counted = resizes.count;
+    SendMessageW(h, SM_REFRESHFORM, 0, 0);
+    EXPECT_GE(resizes.count - counted, 2) << "taller, then back";
+    RECT after{}, clientAfter{};
+    GetWindowRect(h, &after);
+    GetClientRect(h, &clientAfter);
+    EXPECT_TRUE(EqualRect(&before, &after));
+    EXPECT_TRUE(EqualRect(&clientBefore, &clientAfter));
+    EXPECT_EQ(form_->Height(), heightBefore);
+    EXPECT_EQ(f->State, TAppSkinForm::fsSkinned);
+}
+
 // The engine's own print request: the edit paints its client into the given DC and says so; the
 // same message number from anyone else is not taken for it.
 TEST_F(SkinControlsTest, EditAnswersTheEnginesPrintRequest) {
