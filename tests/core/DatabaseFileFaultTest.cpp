@@ -2,6 +2,7 @@
 // that cannot be written): every write and every list refill either works or raises the kind of
 // trouble with a message that names the file; the database stays as it was (integrity check and a
 // checksum of every table), and the person list stays whole with its rows and current person.
+#include "../DatabaseFingerprint.h"
 #include "DbTestSupport.h"
 
 #include "Encoding.h"
@@ -15,33 +16,6 @@
 using namespace dbtest;
 
 namespace {
-
-// A checksum of every table's rows (in row order), read past the data layer.
-String TablesChecksum(const String& path) {
-    sqlite3* db = nullptr;
-    std::size_t sum = 0;
-    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) return "(cannot open)";
-    std::vector<String> tables;
-    sqlite3_stmt* stmt = nullptr;
-    sqlite3_prepare_v2(db, "select name from sqlite_master where type='table' order by name", -1, &stmt, nullptr);
-    while (sqlite3_step(stmt) == SQLITE_ROW) tables.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
-    sqlite3_finalize(stmt);
-    String all;
-    for (const String& table : tables) {
-        all += "#" + table;
-        sqlite3_prepare_v2(db, ("select * from \"" + table + "\"").c_str(), -1, &stmt, nullptr);
-        while (sqlite3_step(stmt) == SQLITE_ROW)
-            for (int c = 0; c < sqlite3_column_count(stmt); ++c) {
-                const unsigned char* text = sqlite3_column_text(stmt, c);
-                all += text ? reinterpret_cast<const char*>(text) : "\x01";
-                all += '\x1f';
-            }
-        sqlite3_finalize(stmt);
-    }
-    sqlite3_close(db);
-    sum = std::hash<String>{}(all);
-    return std::to_string(tables.size()) + ":" + std::to_string(sum);
-}
 
 // Whether this user is refused writing a read-only file.
 bool ReadOnlyBinds() {
@@ -193,7 +167,7 @@ TEST_F(DatabaseFileFaultTest, EveryOperationFailsCleanlyOrWorksAndTheListStaysWh
             connection_ = nullptr;
             list_ = temp_ = nullptr;
             Open(folder_.File(String("db-") + std::to_string(int(s.kind)) + "-" + std::to_string(int(op)) + ".mdb"));
-            const String before = TablesChecksum(path_);
+            const String before = DatabaseFingerprint(path_);
             const int rows = list_->RecordCount();
             const String current = list_->FieldByName("CustID")->AsString();
             const String label = list_->FieldByName("Company")->DisplayLabel();
@@ -225,7 +199,7 @@ TEST_F(DatabaseFileFaultTest, EveryOperationFailsCleanlyOrWorksAndTheListStaysWh
             if (op != Op::DeletePerson) EXPECT_EQ(kind, s.kind);
             EXPECT_NE(message.find(path_), String::npos) << message;
             EXPECT_EQ(message, DatabaseFaultMessage(s.kind, path_));
-            EXPECT_EQ(TablesChecksum(path_), before);
+            EXPECT_EQ(DatabaseFingerprint(path_), before);
             // The list is as it was: open, the same rows, fields and current person.
             ASSERT_TRUE(list_->Active());
             EXPECT_EQ(list_->RecordCount(), rows);

@@ -4,6 +4,7 @@
 // save, the column chooser's save, compaction, the e-mail export) either works or says what is wrong
 // in one message naming the file; the program goes on with its person list whole, and the database
 // is as it was (integrity check and a checksum of every table).
+#include "../DatabaseFingerprint.h"
 #include "AppTestSupport.h"
 #include "DBGridEh.h"
 #include "Streams.h"
@@ -29,35 +30,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-// A checksum of every table's rows, read past the program.
-String TablesChecksum(const fs::path& path) {
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(PathToUtf8(path).c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) return "(cannot open)";
-    std::vector<String> tables;
-    sqlite3_stmt* stmt = nullptr;
-    sqlite3_prepare_v2(db, "select name from sqlite_master where type='table' order by name", -1, &stmt, nullptr);
-    while (sqlite3_step(stmt) == SQLITE_ROW) tables.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
-    sqlite3_finalize(stmt);
-    String all;
-    for (const String& table : tables) {
-        all += "#" + table;
-        sqlite3_prepare_v2(db, ("select * from \"" + table + "\"").c_str(), -1, &stmt, nullptr);
-        while (sqlite3_step(stmt) == SQLITE_ROW)
-            for (int c = 0; c < sqlite3_column_count(stmt); ++c) {
-                const unsigned char* text = sqlite3_column_text(stmt, c);
-                all += text ? reinterpret_cast<const char*>(text) : "\x01";
-                all += '\x1f';
-            }
-        sqlite3_finalize(stmt);
-    }
-    String check = "(none)";
-    sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &stmt, nullptr);
-    if (sqlite3_step(stmt) == SQLITE_ROW) check = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
-    sqlite3_finalize(stmt);
-    sqlite3_close(db);
-    return check + " " + std::to_string(tables.size()) + ":" + std::to_string(std::hash<String>{}(all));
-}
 
 enum class Trouble { ReadOnlyFile, FolderNotWritable, HeldByAnother, NotADatabase, DiskFull };
 
@@ -284,7 +256,7 @@ TEST_F(FailingSurroundingsTest, EveryOperationWorksOrSaysWhatIsWrongAndLosesNoth
                 app_.reset();
                 continue;  // this user writes read-only files all the same
             }
-            const String before = TablesChecksum(Database());
+            const String before = DatabaseFingerprint(PathToUtf8(Database()));
             BeginBeforeStart(t.trouble);
             CreateProgramForms();
             LogInAndShowMain(0, "");
@@ -302,7 +274,7 @@ TEST_F(FailingSurroundingsTest, EveryOperationWorksOrSaysWhatIsWrongAndLosesNoth
             bool toldTheFault = false;
             for (const String& text : shown)
                 if (text.find(fault) != String::npos) toldTheFault = true;
-            const String after = TablesChecksum(Database());
+            const String after = DatabaseFingerprint(PathToUtf8(Database()));
             EXPECT_EQ(after.substr(0, 3), "ok ");
             if (toldTheFault) {
                 EXPECT_EQ(after, before) << "a failed " << o.name << " changed the database";
