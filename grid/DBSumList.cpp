@@ -390,7 +390,6 @@ void TDBSumListProducer::RecomputeAll() {
         ~Finish() {
             self->lastFiltered_ = ds->Filtered();
             self->lastFilter_ = ds->Filter;
-            self->lastOrder_ = ds->OrderGeneration();
             self->recalculating_ = false;
             try {
                 self->DoSumListChanged();

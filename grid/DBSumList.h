@@ -195,7 +195,6 @@ private:
     bool deletePending_ = false;  // a record's share waits for its delete to succeed
     bool lastFiltered_ = false;
     String lastFilter_;
-    std::uint64_t lastOrder_ = 0;  // the order of the last walk (no reason to walk again)
     std::vector<TBookmark> virtualList_;
     mutable int virtualSearchPos_ = -1;  // where the last search found its record (-1: none)
     bool insertWithoutBookmark_ = false;  // a new record waits for its post to enter the list
