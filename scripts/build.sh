@@ -18,6 +18,11 @@ if command -v ccache >/dev/null 2>&1; then
   launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
   export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1 CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-20G}
 fi
+# The cache keys on the locale too (the compilers' messages follow it), and the tests' Wine
+# environment sets a Chinese one: every build compiles in the same locale, so that a build from
+# ./test.sh and one from a plain shell share what they compiled.
+unset LC_CTYPE LC_MESSAGES
+export LANG=C.UTF-8 LC_ALL=C.UTF-8
 if [ ! -f "$dir/build.ninja" ]; then
   cmake -S "$root" -B "$dir" -G Ninja -Wno-dev "${toolchain[@]}" "${launcher[@]}" >/dev/null
 fi

@@ -7,7 +7,8 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 # Objects go through the compiler cache when one is installed, keyed relative to the checkout.
 fuzz_launcher=()
 if command -v ccache >/dev/null 2>&1; then
-  fuzz_launcher=(ccache)
+  # In one locale whoever runs them: the cache keys on it (scripts/build.sh does the same).
+  fuzz_launcher=(env -u LC_CTYPE -u LC_MESSAGES LANG=C.UTF-8 LC_ALL=C.UTF-8 ccache)
   export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
 fi
 

@@ -1,0 +1,33 @@
+# vestrel_compile_host_program(OUTPUT [C_FLAGS <flags...>] [CXX_FLAGS <flags...>] SOURCES <sources...>)
+# Compiles a program for the build host at configure time (also in the cross-compiling trees):
+# each source on its own through the compiler launcher (the compiler cache), then one link, so
+# that every target's tree and every other checkout of the machine reuses the objects. C sources
+# (.c) go to cc, the others to c++. Stops the configure when a step fails.
+function(vestrel_compile_host_program output)
+  cmake_parse_arguments(PARSE_ARGV 1 host "" "" "C_FLAGS;CXX_FLAGS;SOURCES")
+  set(objects "")
+  set(linker cc)
+  foreach(source IN LISTS host_SOURCES)
+    get_filename_component(source_name "${source}" NAME)
+    set(object "${output}.${source_name}.o")
+    if(source MATCHES "\\.c$")
+      set(compiler cc ${host_C_FLAGS})
+    else()
+      set(compiler c++ -std=c++20 ${host_CXX_FLAGS})
+      set(linker c++)
+    endif()
+    execute_process(COMMAND ${CMAKE_C_COMPILER_LAUNCHER} ${compiler} -c "${source}" -o "${object}"
+                    WORKING_DIRECTORY "${CMAKE_BINARY_DIR}" RESULT_VARIABLE result)
+    if(NOT result EQUAL 0)
+      file(REMOVE "${output}" ${objects} "${object}")
+      message(FATAL_ERROR "cannot compile ${source} for the build host")
+    endif()
+    list(APPEND objects "${object}")
+  endforeach()
+  execute_process(COMMAND ${linker} ${objects} -o "${output}" RESULT_VARIABLE result)
+  file(REMOVE ${objects})
+  if(NOT result EQUAL 0)
+    file(REMOVE "${output}")
+    message(FATAL_ERROR "cannot link ${output}")
+  endif()
+endfunction()
