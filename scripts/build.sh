@@ -21,8 +21,8 @@ fi
 # The cache keys on the locale too (the compilers' messages follow it), and the tests' Wine
 # environment sets a Chinese one: every build compiles in the same locale, so that a build from
 # ./test.sh and one from a plain shell share what they compiled.
-unset LC_CTYPE LC_MESSAGES
-export LANG=C.UTF-8 LC_ALL=C.UTF-8
+unset LC_ALL LC_CTYPE LC_MESSAGES
+export LANG=C.UTF-8
 if [ ! -f "$dir/build.ninja" ]; then
   cmake -S "$root" -B "$dir" -G Ninja -Wno-dev "${toolchain[@]}" "${launcher[@]}" >/dev/null
 fi

@@ -8,7 +8,7 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 fuzz_launcher=()
 if command -v ccache >/dev/null 2>&1; then
   # In one locale whoever runs them: the cache keys on it (scripts/build.sh does the same).
-  fuzz_launcher=(env -u LC_CTYPE -u LC_MESSAGES LANG=C.UTF-8 LC_ALL=C.UTF-8 ccache)
+  fuzz_launcher=(env -u LC_ALL -u LC_CTYPE -u LC_MESSAGES LANG=C.UTF-8 ccache)
   export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
 fi
 
