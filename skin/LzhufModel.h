@@ -42,7 +42,9 @@ public:
     void UpdateAlong(const std::uint16_t* path, int depth, Watcher& watcher);
 
     std::array<std::uint16_t, T + 1> freq{};  // freq[T] is a 0xFFFF sentinel
-    std::array<int, T + N_CHAR> prnt{};       // prnt[T + s] is the leaf of symbol s
+    // prnt[T + s] is the leaf of symbol s; the last element takes the writes that would give a
+    // leaf's neighbour a parent (a leaf has no second child), so that they need no branch.
+    std::array<int, T + N_CHAR + 1> prnt{};
     std::array<int, T> son{};                 // >= T: a leaf (T + symbol)
 
 private:
@@ -145,13 +147,14 @@ inline int THuffmanModel::Promote(int c, unsigned k, Watcher& watcher) {
 
     const bool watched = watcher.Watches(c, l);
     if (watched) watcher.BeforeSwap(c, l);
+    constexpr int kNoSibling = T + N_CHAR;
     const int i = child[c];
     parent[i] = l;
-    if (i < T) parent[i + 1] = l;
+    parent[i < T ? i + 1 : kNoSibling] = l;
     const int j = child[l];
     child[l] = i;
     parent[j] = c;
-    if (j < T) parent[j + 1] = c;
+    parent[j < T ? j + 1 : kNoSibling] = c;
     child[c] = j;
     if (watched) watcher.AfterSwap(c, l);
     return l;

@@ -68,7 +68,7 @@ struct TBitInput {
 // depth kBits changes the table, and then only the codes under the two nodes are filled again.
 class TTopCodes {
 public:
-    static constexpr int kBits = 8;
+    static constexpr int kBits = 7;
 
     explicit TTopCodes(const THuffmanModel& model) : son_(model.son.data()) { Rebuilt(); }
 
@@ -207,7 +207,7 @@ bool TLZH::Decode(const std::uint8_t* input, std::size_t length, std::size_t siz
     std::size_t count = 0;
     const int* const son = model->son.data();
     while (count < size) {
-        bits.Refill();
+        if (bits.count < TTopCodes::kBits) bits.Refill();  // the table's code must be in the buffer
         const unsigned code = bits.Peek(TTopCodes::kBits);
         const unsigned entry = top.Entry(code);
         int depth = top.Length(entry);
