@@ -3,7 +3,8 @@
 # skin (decoded 50 times per round) and a 10 MB archive of mixed bitmaps (once per round); best of
 # five rounds each. Prints one line per figure:
 #   name: ratio R (vestrel A ms, peer B ms)
-# LZHUF decodes bit by bit and is expected to be slower; the target is a ratio of at most 4.
+# LZHUF updates its adaptive tree after every symbol and is expected to be slower; the target for
+# the mixed archive is a ratio of at most 2.5.
 # Environment: VESTREL_BENCH_BUILD (build folder).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)

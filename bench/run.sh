@@ -2,7 +2,7 @@
 # Data-layer benchmark against the sqlite3 shell. Prints one line per result:
 #   name: ratio R (vestrel A ms, peer B ms)
 # (the memory line compares megabytes: the open data set's peak against the file's size).
-# Targets: open <= 1.3, sort <= 0.5, memory <= 1.5, footer-sum-recalc <= 1.5, footer-sum-edit under 1 ms.
+# Targets: open <= 0.7, sort <= 0.5, memory <= 1.0, footer-sum-recalc <= 1.5, footer-sum-edit under 1 ms.
 # Environment: VESTREL_BENCH_BUILD (build folder), VESTREL_BENCH_SIZES (default "100000 1000000").
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)

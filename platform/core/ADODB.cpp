@@ -664,26 +664,29 @@ TADOQuery::TResultValueKinds TADOQuery::ReadRows(SqliteStatement& statement, boo
     while (statement.Step()) {
         writer.Clear();
         for (int c = first; c < count; ++c) {
-            const int type = sqlite3_column_type(s, c);
+            // The cell is looked up once and read through its value (the statement is this
+            // thread's alone, so the value needs no protection).
+            sqlite3_value* value = sqlite3_column_value(s, c);
+            const int type = sqlite3_value_type(value);
             const std::size_t k = std::size_t(c - first);
             switch (type) {
             case SQLITE_INTEGER: {
-                const sqlite3_int64 v = sqlite3_column_int64(s, c);
+                const sqlite3_int64 v = sqlite3_value_int64(value);
                 writer.AddInteger(v);
                 if (v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max()) kinds.wide[k] = true;
                 break;
             }
             case SQLITE_FLOAT:
-                writer.AddReal(sqlite3_column_double(s, c));
+                writer.AddReal(sqlite3_value_double(value));
                 break;
             case SQLITE_TEXT: {
-                const char* t = reinterpret_cast<const char*>(sqlite3_column_text(s, c));
-                writer.AddText(std::string_view(t, std::size_t(sqlite3_column_bytes(s, c))));
+                const char* t = reinterpret_cast<const char*>(sqlite3_value_text(value));
+                writer.AddText(std::string_view(t, std::size_t(sqlite3_value_bytes(value))));
                 break;
             }
             case SQLITE_BLOB: {
-                const char* b = static_cast<const char*>(sqlite3_column_blob(s, c));
-                writer.AddBlob(std::string_view(b ? b : "", std::size_t(sqlite3_column_bytes(s, c))));
+                const char* b = static_cast<const char*>(sqlite3_value_blob(value));
+                writer.AddBlob(std::string_view(b ? b : "", std::size_t(sqlite3_value_bytes(value))));
                 break;
             }
             default:

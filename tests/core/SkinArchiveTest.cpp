@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -169,6 +170,51 @@ TEST(LzhEncoder, RoundTrips) {
         EXPECT_TRUE(out == c.data);
     }
     EXPECT_LT(LzhEncode(Bytes(10000, ' ')).size(), 300u);
+}
+
+// About 1.5 MB of pictures of every kind a skin holds: flat frames, gradients and noisy textures.
+// Long enough for the tree to be rebuilt dozens of times and to reshape at every depth.
+Bytes MixedPictures() {
+    std::mt19937 random(11);
+    Bytes out;
+    for (int picture = 0; out.size() < 1500000; ++picture) {
+        const int w = 64 + static_cast<int>(random() % 300), h = 16 + static_cast<int>(random() % 120);
+        const std::uint32_t base = random();
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                std::uint8_t pixel[3];
+                switch (picture % 3) {
+                case 0:
+                    pixel[0] = (x % 24 == 0 || y == 0) ? 0x40 : static_cast<std::uint8_t>(base);
+                    pixel[1] = static_cast<std::uint8_t>(base >> 8);
+                    pixel[2] = (x % 24 < 2 && y < 2) ? 0xFF : static_cast<std::uint8_t>(base >> 16);
+                    break;
+                case 1:
+                    pixel[0] = static_cast<std::uint8_t>(x * 255 / w);
+                    pixel[1] = static_cast<std::uint8_t>(y * 255 / h);
+                    pixel[2] = static_cast<std::uint8_t>((x + y) / 2);
+                    break;
+                default:
+                    pixel[0] = static_cast<std::uint8_t>(x + (random() & 15));
+                    pixel[1] = static_cast<std::uint8_t>(y + (random() & 15));
+                    pixel[2] = static_cast<std::uint8_t>(128 + (random() & 31));
+                    break;
+                }
+                out.insert(out.end(), pixel, pixel + 3);
+            }
+    }
+    return out;
+}
+
+TEST(LzhDecoder, LargeMixedArchiveDecodesToItsContent) {
+    const Bytes data = MixedPictures();
+    const Bytes stream = LzhEncode(data);
+    Bytes out;
+    TLZH decoder;
+    ASSERT_TRUE(decoder.Decode(stream.data(), stream.size(), data.size(), out));
+    ASSERT_EQ(out.size(), data.size());
+    const auto differs = std::mismatch(out.begin(), out.end(), data.begin());
+    EXPECT_TRUE(differs.first == out.end()) << "first difference at byte " << (differs.first - out.begin());
 }
 
 TEST_F(SkinArchive, PackedArchiveLoadsAndHandsOutEntries) {
