@@ -202,8 +202,8 @@ void TSkinData::ApplyNewSkin() {
     TSkinManage* manager = SkinManager();
     if (!manager) return;
     manager->RequestingData = this;
-    // The skinned windows of this skin drop their caption buttons of the old skin at once; the
-    // refresh builds them again from the new one.
+    // The skinned windows of this skin take the new skin's caption buttons at once; the refresh
+    // then fits their frames to it.
     manager->ReloadSkin(this);
     if (manager->State == TSkinManage::msRunning) manager->PostAction(TSkinManage::saRefresh, 250);
 }

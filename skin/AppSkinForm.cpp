@@ -210,6 +210,12 @@ void TAppSkinForm::ComputeFrame() {
     } else if (menuBar_ || GetMenu(Window())) {
         frame_.MenuBar = GetSystemMetrics(SM_CYMENU);
     }
+    MakeButtons();
+}
+
+void TAppSkinForm::MakeButtons() {
+    buttons_.clear();
+    current_ = pressed_ = -1;
     for (auto& b : data_->SysButtons) {
         // A skin without a picture for the icon button gets the window's icon as its picture.
         if ((b->Action == 3 || b->Action == 11) && b->Image->Empty() && RenderIcon(b->Image)) b->FrameCount = 1;
@@ -399,11 +405,16 @@ void TAppSkinForm::SetMaximizedChildMode(bool on) {
 }
 
 void TAppSkinForm::ReloadSkin() {
-    // The buttons point into the skin's caption-button list, which the new skin replaced.
+    // The buttons pointed into the skin's caption-button list, which the new skin replaced: they
+    // are made again from the new list at once, and the frame is painted with the new pictures
+    // (the refresh that follows fits the frame's sizes to the new skin).
     if (pressed_ >= 0 && GetCapture() == Window()) ReleaseCapture();
     buttons_.clear();
     current_ = pressed_ = -1;
     cache_ = TFrameCache();
+    if (!ncSkinned_ || data_->SkinEmpty() || borderKind_ == bkNoCaption) return;
+    MakeButtons();
+    PaintNow();
 }
 
 void TAppSkinForm::Recolour() {

@@ -76,8 +76,8 @@ public:
     void Unskin();
     // After a new skin: the colours, the frame again, the size and the redraw.
     void Refresh();
-    // A new skin was loaded into the skin component: the caption buttons of the old one go (a
-    // refresh makes the new ones).
+    // A new skin was loaded into the skin component: the caption buttons are made again from the
+    // new skin's list and the frame repainted at once; a refresh fits the frame's sizes later.
     void ReloadSkin();
     // The form and its sub-forms take the skin's face colour, its grids their fixed colour.
     void Recolour();
@@ -116,6 +116,8 @@ private:
     class TClientHook;
 
     void ComputeFrame();
+    // One caption button per entry of the skin's caption-button list.
+    void MakeButtons();
     // The window's own icon (small first), or nullptr.
     HICON WindowIcon() const;
     // The window's icon at the small-icon size on magenta, into `picture`; false without an icon.

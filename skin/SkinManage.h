@@ -52,7 +52,7 @@ public:
     void InstallHook();
     void RegisterSkinData(TSkinData* data);
     void UnregisterSkinData(TSkinData* data);
-    // The skinned windows of `data` drop what they hold of its old skin (a new one was loaded).
+    // A new skin was loaded into `data`: its skinned windows take the new caption buttons at once.
     void ReloadSkin(TSkinData* data);
 
     bool SkinWindow(HWND window);
