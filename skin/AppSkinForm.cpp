@@ -91,6 +91,11 @@ bool TAppSkinForm::AttachWindow(HWND window) {
         menuBar_ = std::make_unique<TAppSkinMenu>(window, data_, painter_.get(), manager_);
         menuBar_->RightToLeft = rightToLeft_;
     }
+    if (manager_->OneShot && !isChild_ && ncSkinned_ && (style & WS_CAPTION) == WS_CAPTION &&
+        (style & WS_VISIBLE) != 0) {
+        SetWindowLongW(window, GWL_STYLE, static_cast<LONG>(style & ~WS_VISIBLE));
+        hiddenForSetUp_ = true;
+    }
     savedMenuUpdate_ = data_->MenuUpdate;
     if (form_) {
         // The form's client area takes the skin's face colour, like the skinned controls on it.
@@ -263,6 +268,7 @@ void TAppSkinForm::Start() {
     if (started_) return;
     started_ = true;
     HWND window = Window();
+    ShowAfterSetUp();
     RECT w = WindowBox(window), c{};
     GetClientRect(window, &c);
     platformWidth_ = (w.right - w.left) - (c.right - c.left);
@@ -304,6 +310,15 @@ void TAppSkinForm::Start() {
     }
     if (active_ && !hoverTimer_) hoverTimer_ = SetTimer(window, HoverTimerId, HoverInterval, nullptr) != 0;
     PaintNow();
+}
+
+void TAppSkinForm::ShowAfterSetUp() {
+    if (!hiddenForSetUp_) return;
+    hiddenForSetUp_ = false;
+    HWND window = Window();
+    SetWindowLongW(window, GWL_STYLE, GetWindowLongW(window, GWL_STYLE) | WS_VISIBLE);
+    // Nothing of it was painted while it was hidden.
+    RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
 }
 
 void TAppSkinForm::ResizeForSkin(bool refresh, const RECT* client) {
@@ -453,6 +468,8 @@ void TAppSkinForm::Unskin() {
     HWND window = Window();
     if (!window) return;
     const bool destroying = State == fsDestroying;
+    if (destroying) hiddenForSetUp_ = false;
+    else ShowAfterSetUp();
     if (hoverTimer_) KillTimer(window, HoverTimerId);
     hoverTimer_ = false;
     if (pressed_ >= 0 && GetCapture() == window) ReleaseCapture();

@@ -123,6 +123,8 @@ private:
     // The window's icon at the small-icon size on magenta, into `picture`; false without an icon.
     bool RenderIcon(TBitmap* picture) const;
     void Start();
+    // The window hidden while it was set up (the manager's OneShot) is visible again.
+    void ShowAfterSetUp();
     void ResizeForSkin(bool refresh, const RECT* client = nullptr);
     void OpenMenuBar(int index);
     void BuildRegion();
@@ -169,6 +171,7 @@ private:
     bool widenForCaption_ = false;
     bool childMaxMode_ = false;
     bool started_ = false;
+    bool hiddenForSetUp_ = false;
     String className_;
     int platformWidth_ = 0;   // the system's non-client width and height, measured at the start
     int platformHeight_ = 0;

@@ -91,6 +91,9 @@ public:
     bool SkinningAll = false;
     int State = msNotActivated;
     bool MDIMaximized = false;
+    // While set, a form skinner keeps a captioned top-level window hidden (its WS_VISIBLE style bit
+    // taken away) from attaching until its start, so that the window is never seen half skinned.
+    bool OneShot = false;
     int MenuKind = 0;          // of the menu that opens next: 0 popup, 1 menu-bar drop-down, 2 system menu
     bool MenuFromBar = false;  // the menu bar is opening a drop-down
     int Action = 0;

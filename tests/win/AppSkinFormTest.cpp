@@ -568,6 +568,39 @@ TEST_F(SkinFormTest, NewSkinsCaptionButtonsShowAndWorkAtOnce) {
     EXPECT_TRUE(PumpUntil([&] { return !IsWindow(window); })) << "the close button closed the window";
 }
 
+// With the manager's one-shot flag a captioned top-level window is hidden from attaching until its
+// start; without the flag, or without a caption, it stays visible. Either way it ends visible and
+// skinned.
+TEST_F(SkinFormTest, OneShotFlagHidesAWindowWhileItIsSetUp) {
+    struct TCase {
+        bool oneShot;
+        DWORD style;
+        bool hiddenDuringSetUp;
+    } cases[] = {
+        {false, WS_OVERLAPPEDWINDOW, false},
+        {true, WS_OVERLAPPEDWINDOW, true},
+        {true, WS_POPUP | WS_BORDER | WS_SYSMENU, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << "one-shot " << c.oneShot << " style " << std::hex << c.style);
+        SkinManager()->OneShot = c.oneShot;
+        HWND window = CreateWindowExW(0, L"VestrelSkinProbeWindow", L"one-shot", c.style, 60, 60, 320, 200, nullptr,
+                                      nullptr, GetModuleHandleW(nullptr), nullptr);
+        ShowWindow(window, SW_SHOWNORMAL);
+        if (!SkinManager()->FindForm(window)) SetForegroundWindow(window);
+        TAppSkinForm* form = SkinManager()->FindForm(window);
+        ASSERT_NE(form, nullptr);
+        ASSERT_EQ(form->State, TAppSkinForm::fsAttached) << "not started yet";
+        EXPECT_EQ((GetWindowLongW(window, GWL_STYLE) & WS_VISIBLE) == 0, c.hiddenDuringSetUp);
+        EXPECT_TRUE(PumpUntil([&] { return form->State == TAppSkinForm::fsSkinned; }));
+        EXPECT_TRUE(IsWindowVisible(window));
+        EXPECT_EQ(SendMessageW(window, SM_ISSKINNED, 0, 0), 1);
+        DestroyWindow(window);
+        DrainMessages();
+    }
+    SkinManager()->OneShot = false;
+}
+
 // A skin that gives the icon button no picture keeps the button: the window's icon becomes its
 // picture (one frame) and is drawn at the button's place.
 TEST_F(SkinFormTest, IconButtonWithoutAPictureShowsTheWindowsIcon) {
