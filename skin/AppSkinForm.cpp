@@ -304,6 +304,7 @@ void TAppSkinForm::Start() {
         }
     }
     State = fsSkinned;
+    SendMessageW(window, SM_SKINREADY, 0, SM_MAGIC);
     if (form_ && !menusPrepared_) {
         painter_->PrepareFormMenus(form_, true);
         menusPrepared_ = true;
@@ -460,6 +461,7 @@ void TAppSkinForm::Refresh() {
         BuildRegion();
     }
     skinners_->RefreshAll();
+    SendMessageW(Window(), SM_SKINREADY, 0, SM_MAGIC);
     State = fsSkinned;
     RedrawWindow(Window(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
 }

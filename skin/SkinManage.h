@@ -40,6 +40,10 @@ constexpr UINT SM_RESKINCONTROL = 0x3517;   // wParam: a control's old window: i
 constexpr UINT SM_ISSKINNED = 0x3523;       // answered 1 by a skinned window
 constexpr UINT SM_PAINTFRAMETO = 0xBC4B;    // wParam: DC; lParam SM_MAGIC: paint the frame into it
 constexpr LPARAM SM_MAGIC = 16802;
+// Sent with wParam 0 and lParam SM_MAGIC to a skinned window once its start or a refresh is done.
+// The number is also the reflected WM_NOTIFY's: a handler of it reads an NMHDR from lParam only
+// when lParam can be one (ReflectedNotifyHeader), never from SM_MAGIC.
+constexpr UINT SM_SKINREADY = 0xBC4E;
 
 class TSkinManage {
 public:
