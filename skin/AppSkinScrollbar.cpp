@@ -1,5 +1,7 @@
 #include "AppSkinScrollbar.h"
 
+#include "Encoding.h"
+
 #include "AppSkinData.h"
 #include "AppSkinForm.h"
 #include "SkinImageDraw.h"
@@ -292,8 +294,7 @@ void TSkinScrollbar::AttachControl(TAppSkinForm* form, TSkinData* skinData, bool
     if (Attached || !HasScrollBarInfo()) return;
     TSkinControl::AttachControl(form, skinData, changeColor, canvas);
     if (!Attached || !Control) return;
-    String border = GetEnumPropText(Control, "BorderStyle");
-    for (char& c : border) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const String border = LowerCase(GetEnumPropText(Control, "BorderStyle"));
     PaintBorderLines = border != "bsnone" && String(Control->ClassName()) != "TImageScrollBox" && Mode != 1;
     if (const TPropInfo* info = GetPropInfo(Control, "FixedColor");
         info && info->Kind == TPropKind::Integer && info->Get && info->Set) {

@@ -1,5 +1,7 @@
 #include "SkinEditCombo.h"
 
+#include "Encoding.h"
+
 #include "AppSkinForm.h"
 #include "SkinImageDraw.h"
 #include "SkinManage.h"
@@ -19,11 +21,7 @@ void FrameWith(HDC dc, const RECT& r, COLORREF colour) {
     DeleteObject(brush);
 }
 
-String LowerClass(HWND window) {
-    String name = WindowClassName(window);
-    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return name;
-}
+String LowerClass(HWND window) { return LowerCase(WindowClassName(window)); }
 
 }  // namespace
 
