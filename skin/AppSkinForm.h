@@ -48,6 +48,7 @@
 #include "Controls.h"
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 class TSkinData;
@@ -144,6 +145,30 @@ private:
     POINT ToWindow(POINT screenPoint) const;
     void DrawTitle(HDC dc, int width);
     LRESULT ClientMessage(UINT message, WPARAM wParam, LPARAM lParam);
+
+    // The window procedure in three stages; a stage answers a message, or leaves it (nullopt) to
+    // the next stage and finally to the previous procedure.
+    using TAnswer = std::optional<LRESULT>;
+    void RepaintFrameAfter(UINT message);
+    TAnswer AnyWindowMessage(UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT NCDestroy(WPARAM wParam, LPARAM lParam);
+    TAnswer EraseBackground(WPARAM wParam, LPARAM lParam);
+    LRESULT ButtonColour(WPARAM wParam, LPARAM lParam);
+    LRESULT StaticColour(WPARAM wParam, LPARAM lParam);
+    TAnswer SkinnedWindowMessage(UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT Size(WPARAM wParam, LPARAM lParam);
+    LRESULT SysCommand(WPARAM wParam, LPARAM lParam);
+    void HoverTick();
+    TAnswer CapturedMouseMove(POINT client);
+    TAnswer CapturedButtonUp(POINT client);
+    void CaptureChanged(HWND newCapture);
+    TAnswer FrameMessage(UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT NCActivate(WPARAM wParam, LPARAM lParam);
+    LRESULT NCCalcSize(WPARAM wParam, LPARAM lParam);
+    TAnswer NCMouseMove(POINT screen);
+    TAnswer NCButtonDown(WPARAM wParam, LPARAM lParam);
+    TAnswer NCButtonUp(POINT screen);
+    TAnswer NCDoubleClick(WPARAM hitTest, POINT screen);
     // The form's WindowProc while skinned (forms of this program).
     void FormProcedure(TMessage& m);
     void HookFormProcedure();
