@@ -4,6 +4,7 @@
 
 #include "AppSkinData.h"
 #include "AppSkinForm.h"
+#include "SkinBitmapUtils.h"
 #include "SkinImageDraw.h"
 #include "SkinManage.h"
 #include "SkinSmallControls.h"
@@ -333,13 +334,7 @@ void TSkinScrollbar::PaintBorder(HDC dc) {
     if (!dc || !SkinData) return;
     RECT w{};
     GetWindowRect(Handle, &w);
-    RECT r{0, 0, w.right - w.left, w.bottom - w.top};
-    for (TColor colour : {SkinData->ButtonShadow, SkinData->ButtonFace}) {
-        HBRUSH brush = CreateSolidBrush(static_cast<COLORREF>(ColorToRGB(colour)));
-        FrameRect(dc, &r, brush);
-        DeleteObject(brush);
-        InflateRect(&r, -1, -1);
-    }
+    FrameLines(dc, {0, 0, w.right - w.left, w.bottom - w.top}, {SkinData->ButtonShadow, SkinData->ButtonFace});
 }
 
 bool TSkinScrollbar::BeforeMessage(TMessage& m) {
@@ -717,15 +712,7 @@ void TSkinDateTime::PaintSkin(HDC dc, const TRect& rect) {
     RECT c{};
     GetClientRect(Handle, &c);
     if (c.right == rect.Width() && c.bottom == rect.Height()) return;
-    RECT outer{rect.Left, rect.Top, rect.Right, rect.Bottom};
-    RECT inner = outer;
-    InflateRect(&inner, -1, -1);
-    HBRUSH shadow = CreateSolidBrush(static_cast<COLORREF>(ColorToRGB(SkinData->ButtonShadow)));
-    HBRUSH white = CreateSolidBrush(RGB(255, 255, 255));
-    FrameRect(dc, &outer, shadow);
-    FrameRect(dc, &inner, white);
-    DeleteObject(shadow);
-    DeleteObject(white);
+    FrameLines(dc, {rect.Left, rect.Top, rect.Right, rect.Bottom}, {SkinData->ButtonShadow, clWhite});
 }
 
 void TSkinDateTime::AfterMessage(TMessage& m) {
