@@ -202,8 +202,8 @@ void TSkinData::ApplyNewSkin() {
     TSkinManage* manager = SkinManager();
     if (!manager) return;
     manager->RequestingData = this;
-    // The skinned windows of this skin drop their caption buttons of the old skin at once; the
-    // refresh builds them again from the new one.
+    // The skinned windows of this skin take the new skin's caption buttons at once; the refresh
+    // then fits their frames to it.
     manager->ReloadSkin(this);
     if (manager->State == TSkinManage::msRunning) manager->PostAction(TSkinManage::saRefresh, 250);
 }
@@ -539,7 +539,23 @@ void TSkinData::ReadSkinIni() {
     skinIni_->ReadSections(names.get());
     sectionNames_ = names.get();
     SkinName = Str("TitlebarSkin", "SkinName");
+    ReadFrames();
+    ReadColours();
+    ReadSysButtons();
+    ReadButtons();
+    ReadTitle();
+    ReadElements();
+    SetFrameCounts();
+    ComposeComboPicture();
+    ComposeComboArrow();
+    ComposeToolbarGradient();
+    SetFrameColourAndFaceBrush();
+    sectionNames_ = nullptr;
+    skinEmpty_ = false;
+}
 
+// The four sides of the window frame (Personality).
+void TSkinData::ReadFrames() {
     const String p = "Personality";
     for (auto& frame : Frames) {
         TDataSkinBorder* f = frame.get();
@@ -559,9 +575,10 @@ void TSkinData::ReadSkinIni() {
         f->Trans = Int(p, n + "Trans", 1);
         LoadBitmap(f->Image, Str(p, n));
     }
-    ReadColours();
-    ReadSysButtons();
+}
 
+// The push-button element and the check and radio strips (Buttons).
+void TSkinData::ReadButtons() {
     TDataSkinButton* b = Buttons.get();
     const String bs = "Buttons";
     b->LeftWidth = Int(bs, "LeftWidth", 0);
@@ -585,7 +602,11 @@ void TSkinData::ReadSkinIni() {
     b->NormalColour2 = ParseColour(Str(bs, "NormalColour2"), ButtonText);
     b->MouseOverColour2 = ParseColour(Str(bs, "MouseOverColour2"), ButtonText);
     b->PressedColour2 = ParseColour(Str(bs, "PressedColour2"), ButtonText);
+}
 
+// The caption's title: its background picture, its place and its colours (Personality, Fonts).
+void TSkinData::ReadTitle() {
+    const String p = "Personality";
     TDataSkinTitle* t = Title.get();
     LoadBitmap(t->Image, Str(p, "TextBack"));
     t->LeftWidth = Int(p, "TextShift", 0);
@@ -602,7 +623,11 @@ void TSkinData::ReadSkinIni() {
         const int r = Int(p, String(prefix) + "R", -1), g = Int(p, String(prefix) + "G", -1), bl = Int(p, String(prefix) + "B", -1);
         if (r >= 0 && g >= 0 && bl >= 0) *target = (r & 0xFF) | (g & 0xFF) << 8 | (bl & 0xFF) << 16;
     }
+}
 
+// The control elements, each from its own section.
+void TSkinData::ReadElements() {
+    const String p = "Personality";
     Progress = ReadBitmapElement("Progress");
     ProgressChunk = ReadGeneric("Progress.Chunk");
     MenuBar = ReadMenuBar(p);
@@ -646,12 +671,10 @@ void TSkinData::ReadSkinIni() {
     TrackVert = ReadGeneric("TRACKVERT");
     if (!Track || Track->Image->Empty()) Track = ResourceElement("Track", "TRACK");
     if (!TrackVert || TrackVert->Image->Empty()) TrackVert = ResourceElement("TRACKVERT", "TRACKVERT");
+}
 
-    SetFrameCounts();
-    ComposeComboPicture();
-    ComposeComboArrow();
-    ComposeToolbarGradient();
-
+// The frame's colour is a pixel of the caption picture (the face colour without one).
+void TSkinData::SetFrameColourAndFaceBrush() {
     TDataSkinBorder* top = Frames[2].get();
     if (top->Image->Empty()) {
         FrameColour = ButtonFace;
@@ -661,8 +684,6 @@ void TSkinData::ReadSkinIni() {
     }
     if (FaceBrush) DeleteObject(FaceBrush);
     FaceBrush = CreateSolidBrush(static_cast<COLORREF>(ColorToRGB(ButtonFace)));
-    sectionNames_ = nullptr;
-    skinEmpty_ = false;
 }
 
 void TSkinData::SetFrameCounts() {

@@ -212,9 +212,16 @@ public:
 
 private:
     void StartSkinManager();
+    // The ini's steps, in this order: the frames, the colours, the caption buttons, the push
+    // buttons, the title, the control elements; then the derived pictures and colours.
     void ReadSkinIni();
+    void ReadFrames();
     void ReadColours();
     void ReadSysButtons();
+    void ReadButtons();
+    void ReadTitle();
+    void ReadElements();
+    void SetFrameColourAndFaceBrush();
     void LoadBitmap(TBitmap* bitmap, const String& value);
     void ReadCommon(TDataSkinObject* e, const String& section, bool withFrame, int tileMax);
     TSkinElement ReadGeneric(const String& section);

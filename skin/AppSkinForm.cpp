@@ -12,6 +12,7 @@
 #include "Menus.h"
 
 #include <algorithm>
+#include <optional>
 
 using namespace skinrules;
 
@@ -22,6 +23,9 @@ constexpr UINT HoverInterval = 250;
 constexpr UINT FrameChanged = SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE;
 constexpr UINT SM_QUERYFRAME = 0xBC4D;  // answered SM_MAGIC when lParam is SM_MAGIC, else 1
 constexpr LPARAM AltHeld = 0x20000000;  // key data: the Alt key is down
+
+// The point packed in a mouse message's lParam.
+POINT PointOf(LPARAM lParam) { return {static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))}; }
 
 int FrameFor(bool active, int frameCount) { return active || frameCount < 2 ? 1 : 2; }
 
@@ -90,6 +94,11 @@ bool TAppSkinForm::AttachWindow(HWND window) {
     if (ncSkinned_ && Kind != wkMDIChild && GetMenu(window) && borderKind_ != bkNoCaption) {
         menuBar_ = std::make_unique<TAppSkinMenu>(window, data_, painter_.get(), manager_);
         menuBar_->RightToLeft = rightToLeft_;
+    }
+    if (manager_->OneShot && !isChild_ && ncSkinned_ && (style & WS_CAPTION) == WS_CAPTION &&
+        (style & WS_VISIBLE) != 0) {
+        SetWindowLongW(window, GWL_STYLE, static_cast<LONG>(style & ~WS_VISIBLE));
+        hiddenForSetUp_ = true;
     }
     savedMenuUpdate_ = data_->MenuUpdate;
     if (form_) {
@@ -210,6 +219,12 @@ void TAppSkinForm::ComputeFrame() {
     } else if (menuBar_ || GetMenu(Window())) {
         frame_.MenuBar = GetSystemMetrics(SM_CYMENU);
     }
+    MakeButtons();
+}
+
+void TAppSkinForm::MakeButtons() {
+    buttons_.clear();
+    current_ = pressed_ = -1;
     for (auto& b : data_->SysButtons) {
         // A skin without a picture for the icon button gets the window's icon as its picture.
         if ((b->Action == 3 || b->Action == 11) && b->Image->Empty() && RenderIcon(b->Image)) b->FrameCount = 1;
@@ -257,6 +272,7 @@ void TAppSkinForm::Start() {
     if (started_) return;
     started_ = true;
     HWND window = Window();
+    ShowAfterSetUp();
     RECT w = WindowBox(window), c{};
     GetClientRect(window, &c);
     platformWidth_ = (w.right - w.left) - (c.right - c.left);
@@ -292,12 +308,22 @@ void TAppSkinForm::Start() {
         }
     }
     State = fsSkinned;
+    SendMessageW(window, SM_SKINREADY, 0, SM_MAGIC);
     if (form_ && !menusPrepared_) {
         painter_->PrepareFormMenus(form_, true);
         menusPrepared_ = true;
     }
     if (active_ && !hoverTimer_) hoverTimer_ = SetTimer(window, HoverTimerId, HoverInterval, nullptr) != 0;
     PaintNow();
+}
+
+void TAppSkinForm::ShowAfterSetUp() {
+    if (!hiddenForSetUp_) return;
+    hiddenForSetUp_ = false;
+    HWND window = Window();
+    SetWindowLongW(window, GWL_STYLE, GetWindowLongW(window, GWL_STYLE) | WS_VISIBLE);
+    // Nothing of it was painted while it was hidden.
+    RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
 }
 
 void TAppSkinForm::ResizeForSkin(bool refresh, const RECT* client) {
@@ -399,11 +425,16 @@ void TAppSkinForm::SetMaximizedChildMode(bool on) {
 }
 
 void TAppSkinForm::ReloadSkin() {
-    // The buttons point into the skin's caption-button list, which the new skin replaced.
+    // The buttons pointed into the skin's caption-button list, which the new skin replaced: they
+    // are made again from the new list at once, and the frame is painted with the new pictures
+    // (the refresh that follows fits the frame's sizes to the new skin).
     if (pressed_ >= 0 && GetCapture() == Window()) ReleaseCapture();
     buttons_.clear();
     current_ = pressed_ = -1;
     cache_ = TFrameCache();
+    if (!ncSkinned_ || data_->SkinEmpty() || borderKind_ == bkNoCaption) return;
+    MakeButtons();
+    PaintNow();
 }
 
 void TAppSkinForm::Recolour() {
@@ -434,6 +465,7 @@ void TAppSkinForm::Refresh() {
         BuildRegion();
     }
     skinners_->RefreshAll();
+    SendMessageW(Window(), SM_SKINREADY, 0, SM_MAGIC);
     State = fsSkinned;
     RedrawWindow(Window(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
 }
@@ -442,6 +474,8 @@ void TAppSkinForm::Unskin() {
     HWND window = Window();
     if (!window) return;
     const bool destroying = State == fsDestroying;
+    if (destroying) hiddenForSetUp_ = false;
+    else ShowAfterSetUp();
     if (hoverTimer_) KillTimer(window, HoverTimerId);
     hoverTimer_ = false;
     if (pressed_ >= 0 && GetCapture() == window) ReleaseCapture();
@@ -848,313 +882,337 @@ LRESULT TAppSkinForm::ClientMessage(UINT message, WPARAM wParam, LPARAM lParam) 
 }
 
 LRESULT TAppSkinForm::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
-    HWND window = Window();
+    if (Kind == wkMDIChild) RepaintFrameAfter(message);
+    if (const TAnswer answer = AnyWindowMessage(message, wParam, lParam)) return *answer;
+    if (!ncSkinned_ || (isChild_ && Kind != wkMDIChild)) return CallPrevious(message, wParam, lParam);
+    if (const TAnswer answer = SkinnedWindowMessage(message, wParam, lParam)) return *answer;
+    if (MaximizedChild() || State == fsAttached) return CallPrevious(message, wParam, lParam);
+    if (const TAnswer answer = FrameMessage(message, wParam, lParam)) return *answer;
+    return CallPrevious(message, wParam, lParam);
+}
+
+void TAppSkinForm::RepaintFrameAfter(UINT message) {
     // The MDI machinery retitles the frame through the system's own procedure, which paints the
     // system caption; the frame paints its skin again afterwards.
-    if (Kind == wkMDIChild && manager_->MainWindow &&
+    if (manager_->MainWindow &&
         (message == WM_SIZE || message == WM_SETTEXT || message == WM_MDIACTIVATE || message == WM_CHILDACTIVATE ||
          message == WM_WINDOWPOSCHANGED || message == WM_NCDESTROY))
         PostMessageW(manager_->MainWindow, SM_PAINTFRAME, 0, 0);
-    // First stage: every window.
+}
+
+// First stage: every skinned window, whether its frame is skinned or not.
+TAppSkinForm::TAnswer TAppSkinForm::AnyWindowMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
-    case WM_NCPAINT:
-        if (State == fsAttached) return 0;
-        break;
-    case WM_NCDESTROY: {
-        State = fsDestroying;
-        // A form that lives on (its window made again) keeps no menu bound to this skinner's painter.
-        if (menusPrepared_ && form_ && (form_->ComponentState() & csDestroying) == 0)
-            painter_->PrepareFormMenus(form_, false);
-        menusPrepared_ = false;
-        UnhookFormProcedure();
-        if (hoverTimer_) KillTimer(window, HoverTimerId);
-        hoverTimer_ = false;
-        if (client_) client_->Detach();
-        const LRESULT result = CallPrevious(message, wParam, lParam);
-        State = fsDead;
-        if (manager_) manager_->FormDied();
-        return result;
-    }
-    case WM_NCACTIVATE:
-        // Before the start the window keeps its own frame: let it change activation, paint nothing.
-        if (State == fsAttached && Kind != wkMDIChild) return TRUE;
-        break;
-    case 0x00AE:  // WM_NCUAHDRAWCAPTION
-        return 0;
-    case SM_START:
-        Start();
-        return 0;
+    case WM_NCPAINT: return State == fsAttached ? TAnswer(0) : std::nullopt;
+    case WM_NCDESTROY: return NCDestroy(wParam, lParam);
+    // Before the start the window keeps its own frame: let it change activation, paint nothing.
+    case WM_NCACTIVATE: return State == fsAttached && Kind != wkMDIChild ? TAnswer(TRUE) : std::nullopt;
+    case 0x00AE: return 0;  // WM_NCUAHDRAWCAPTION
+    case SM_START: Start(); return 0;
     case SM_ISSKINNED: return 1;
     case SM_RESKINCONTROL:
         if (State == fsSkinned || State == fsRefreshing) ReplaceSkinner(*this, reinterpret_cast<HWND>(wParam));
         return 0;
     case WM_INITMENUPOPUP:
         if (manager_) manager_->MenuKind = HIWORD(lParam) ? 2 : 1;
-        break;
-    // A window of another library (a message box, a file dialog) takes the skin's face colour for
-    // its client area and the backgrounds of its texts.
-    case WM_ERASEBKGND:
-        if (!form_ && data_->FaceBrush) {
-            CallPrevious(message, wParam, lParam);
-            RECT client{};
-            GetClientRect(window, &client);
-            FillRect(reinterpret_cast<HDC>(wParam), &client, data_->FaceBrush);
-            return 1;
-        }
-        break;
-    case WM_CTLCOLORBTN: {
-        const LRESULT result = CallPrevious(message, wParam, lParam);
-        if (!form_) SetBkMode(reinterpret_cast<HDC>(wParam), TRANSPARENT);
-        return result;
-    }
-    case WM_CTLCOLORSTATIC: {
-        const LRESULT result = CallPrevious(message, wParam, lParam);
-        if (form_ || !data_->FaceBrush) return result;
-        SetBkMode(reinterpret_cast<HDC>(wParam), TRANSPARENT);
-        return reinterpret_cast<LRESULT>(data_->FaceBrush);
-    }
+        return std::nullopt;
+    case WM_ERASEBKGND: return EraseBackground(wParam, lParam);
+    case WM_CTLCOLORBTN: return ButtonColour(wParam, lParam);
+    case WM_CTLCOLORSTATIC: return StaticColour(wParam, lParam);
     case SM_PAINTFRAMETO:
-        if (lParam == SM_MAGIC) {
-            PaintFrame(reinterpret_cast<HDC>(wParam));
-            return SM_MAGIC;
-        }
-        break;
-    default: break;
+        if (lParam != SM_MAGIC) return std::nullopt;
+        PaintFrame(reinterpret_cast<HDC>(wParam));
+        return SM_MAGIC;
+    default: return std::nullopt;
     }
-    if (!ncSkinned_) return CallPrevious(message, wParam, lParam);
-    if (isChild_ && Kind != wkMDIChild) return CallPrevious(message, wParam, lParam);
+}
 
-    // Second stage.
+LRESULT TAppSkinForm::NCDestroy(WPARAM wParam, LPARAM lParam) {
+    State = fsDestroying;
+    // A form that lives on (its window made again) keeps no menu bound to this skinner's painter.
+    if (menusPrepared_ && form_ && (form_->ComponentState() & csDestroying) == 0) painter_->PrepareFormMenus(form_, false);
+    menusPrepared_ = false;
+    UnhookFormProcedure();
+    if (hoverTimer_) KillTimer(Window(), HoverTimerId);
+    hoverTimer_ = false;
+    if (client_) client_->Detach();
+    const LRESULT result = CallPrevious(WM_NCDESTROY, wParam, lParam);
+    State = fsDead;
+    if (manager_) manager_->FormDied();
+    return result;
+}
+
+// A window of another library (a message box, a file dialog) takes the skin's face colour for its
+// client area and the backgrounds of its texts.
+TAppSkinForm::TAnswer TAppSkinForm::EraseBackground(WPARAM wParam, LPARAM lParam) {
+    if (form_ || !data_->FaceBrush) return std::nullopt;
+    CallPrevious(WM_ERASEBKGND, wParam, lParam);
+    RECT client{};
+    GetClientRect(Window(), &client);
+    FillRect(reinterpret_cast<HDC>(wParam), &client, data_->FaceBrush);
+    return 1;
+}
+
+LRESULT TAppSkinForm::ButtonColour(WPARAM wParam, LPARAM lParam) {
+    const LRESULT result = CallPrevious(WM_CTLCOLORBTN, wParam, lParam);
+    if (!form_) SetBkMode(reinterpret_cast<HDC>(wParam), TRANSPARENT);
+    return result;
+}
+
+LRESULT TAppSkinForm::StaticColour(WPARAM wParam, LPARAM lParam) {
+    const LRESULT result = CallPrevious(WM_CTLCOLORSTATIC, wParam, lParam);
+    if (form_ || !data_->FaceBrush) return result;
+    SetBkMode(reinterpret_cast<HDC>(wParam), TRANSPARENT);
+    return reinterpret_cast<LRESULT>(data_->FaceBrush);
+}
+
+// Second stage: a window whose frame is skinned (not a plain child).
+TAppSkinForm::TAnswer TAppSkinForm::SkinnedWindowMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
-    case WM_SIZE: {
-        const LRESULT result = CallPrevious(message, wParam, lParam);
-        placement_ = wParam == SIZE_MAXIMIZED ? 1 : wParam == SIZE_MINIMIZED ? 2 : 0;
-        const bool childOff = Kind == wkMDIChild && (manager_->MDIMaximized || placement_ != 0);
-        if (placement_ != 2 && !childOff && (State == fsSkinned || State == fsRefreshing)) BuildRegion();
-        return result;
-    }
-    case WM_ACTIVATE: active_ = LOWORD(wParam) != WA_INACTIVE; break;
+    case WM_SIZE: return Size(wParam, lParam);
+    case WM_ACTIVATE: active_ = LOWORD(wParam) != WA_INACTIVE; return std::nullopt;
     case WM_WINDOWPOSCHANGED: ReadPlacement(); return CallPrevious(message, wParam, lParam);
     case WM_SETTEXT:
     case WM_SETICON: return WithoutCaptionStyle(message, wParam, lParam);
-    case WM_SYSCOMMAND: {
-        const UINT command = static_cast<UINT>(wParam & 0xFFF0);
-        if (menuBar_ && menuBar_->Suspended) return CallPrevious(message, wParam, lParam);
-        if (command == SC_KEYMENU && lParam != ' ' && lParam != '-' && menuBar_ && !GetCapture() && menuBar_->Count() > 0) {
-            const int index = lParam == 0 ? 0 : menuBar_->ItemByAccelerator(static_cast<wchar_t>(lParam));
-            if (index >= 0) OpenMenuBar(index);
-            return index >= 0 ? 1 : 0;
-        }
-        if (command == SC_KEYMENU && lParam == ' ') {
-            POINT origin{0, 0};
-            ClientToScreen(window, &origin);
-            ShowSystemMenu(origin);
-            return 0;
-        }
-        if (command == SC_MINIMIZE) placement_ = 2;
-        else if (command == SC_MAXIMIZE) placement_ = 1;
-        else if (command == SC_RESTORE) {
-            placement_ = 0;
-            if (Kind == wkMDIChild && manager_->MDIMaximized) manager_->SetMDIMaximized(false);
-        }
-        return CallPrevious(message, wParam, lParam);
-    }
+    case WM_SYSCOMMAND: return SysCommand(wParam, lParam);
     case WM_TIMER:
-        if (wParam == HoverTimerId) {
-            if (current_ >= 0 && pressed_ < 0) {
-                POINT p{};
-                GetCursorPos(&p);
-                const POINT w = ToWindow(p);
-                if (!PtInRect(&buttons_[static_cast<std::size_t>(current_)].Rect, w)) Leave();
-            }
-            if (barHot_ >= 0 && menuBar_ && !menuBar_->Tracking()) {
-                POINT p{};
-                GetCursorPos(&p);
-                if (menuBar_->ItemAt(ToWindow(p)) != barHot_) {
-                    menuBar_->SetItemState(barHot_, 1);
-                    barHot_ = -1;
-                }
-            }
-            CheckHotSkinner();
-            return 0;
-        }
-        break;
-    case WM_MOUSEMOVE:
-        if (pressed_ >= 0 && GetCapture() == window) {
-            POINT p{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
-            ClientToScreen(window, &p);
-            SetButtonState(pressed_, ButtonAt(ToWindow(p)) == pressed_ ? 2 : 1);
-            return 0;
-        }
-        break;
-    case WM_LBUTTONUP:
-        if (pressed_ >= 0 && GetCapture() == window) {
-            POINT p{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
-            ClientToScreen(window, &p);
-            const int index = pressed_;
-            pressed_ = -1;
-            ReleaseCapture();
-            if (ButtonAt(ToWindow(p)) == index) {
-                current_ = index;
-                SetButtonState(index, 3);
-                RunButton(index, p);
-            } else {
-                current_ = -1;
-                SetButtonState(index, 1);
-            }
-            return 0;
-        }
-        break;
-    case WM_CAPTURECHANGED:
-        if (pressed_ >= 0 && reinterpret_cast<HWND>(lParam) != window) {
-            const int index = pressed_;
-            pressed_ = current_ = -1;
-            SetButtonState(index, 1);
-        }
-        break;
-    default: break;
+        if (wParam != HoverTimerId) return std::nullopt;
+        HoverTick();
+        return 0;
+    case WM_MOUSEMOVE: return CapturedMouseMove(PointOf(lParam));
+    case WM_LBUTTONUP: return CapturedButtonUp(PointOf(lParam));
+    case WM_CAPTURECHANGED: CaptureChanged(reinterpret_cast<HWND>(lParam)); return std::nullopt;
+    default: return std::nullopt;
     }
-    // Third stage: the skinned frame.
-    if (MaximizedChild() || State == fsAttached) return CallPrevious(message, wParam, lParam);
+}
+
+LRESULT TAppSkinForm::Size(WPARAM wParam, LPARAM lParam) {
+    const LRESULT result = CallPrevious(WM_SIZE, wParam, lParam);
+    placement_ = wParam == SIZE_MAXIMIZED ? 1 : wParam == SIZE_MINIMIZED ? 2 : 0;
+    const bool childOff = Kind == wkMDIChild && (manager_->MDIMaximized || placement_ != 0);
+    if (placement_ != 2 && !childOff && (State == fsSkinned || State == fsRefreshing)) BuildRegion();
+    return result;
+}
+
+LRESULT TAppSkinForm::SysCommand(WPARAM wParam, LPARAM lParam) {
+    const UINT command = static_cast<UINT>(wParam & 0xFFF0);
+    if (menuBar_ && menuBar_->Suspended) return CallPrevious(WM_SYSCOMMAND, wParam, lParam);
+    if (command == SC_KEYMENU && lParam != ' ' && lParam != '-' && menuBar_ && !GetCapture() && menuBar_->Count() > 0) {
+        const int index = lParam == 0 ? 0 : menuBar_->ItemByAccelerator(static_cast<wchar_t>(lParam));
+        if (index >= 0) OpenMenuBar(index);
+        return index >= 0 ? 1 : 0;
+    }
+    if (command == SC_KEYMENU && lParam == ' ') {
+        POINT origin{0, 0};
+        ClientToScreen(Window(), &origin);
+        ShowSystemMenu(origin);
+        return 0;
+    }
+    if (command == SC_MINIMIZE) placement_ = 2;
+    else if (command == SC_MAXIMIZE) placement_ = 1;
+    else if (command == SC_RESTORE) {
+        placement_ = 0;
+        if (Kind == wkMDIChild && manager_->MDIMaximized) manager_->SetMDIMaximized(false);
+    }
+    return CallPrevious(WM_SYSCOMMAND, wParam, lParam);
+}
+
+void TAppSkinForm::HoverTick() {
+    if (current_ >= 0 && pressed_ < 0) {
+        POINT p{};
+        GetCursorPos(&p);
+        const POINT w = ToWindow(p);
+        if (!PtInRect(&buttons_[static_cast<std::size_t>(current_)].Rect, w)) Leave();
+    }
+    if (barHot_ >= 0 && menuBar_ && !menuBar_->Tracking()) {
+        POINT p{};
+        GetCursorPos(&p);
+        if (menuBar_->ItemAt(ToWindow(p)) != barHot_) {
+            menuBar_->SetItemState(barHot_, 1);
+            barHot_ = -1;
+        }
+    }
+    CheckHotSkinner();
+}
+
+// The mouse captured by a pressed caption button: the button looks pressed while the mouse is on it.
+TAppSkinForm::TAnswer TAppSkinForm::CapturedMouseMove(POINT client) {
+    HWND window = Window();
+    if (pressed_ < 0 || GetCapture() != window) return std::nullopt;
+    ClientToScreen(window, &client);
+    SetButtonState(pressed_, ButtonAt(ToWindow(client)) == pressed_ ? 2 : 1);
+    return 0;
+}
+
+// Released over the pressed caption button, the button runs its action.
+TAppSkinForm::TAnswer TAppSkinForm::CapturedButtonUp(POINT client) {
+    HWND window = Window();
+    if (pressed_ < 0 || GetCapture() != window) return std::nullopt;
+    ClientToScreen(window, &client);
+    const int index = pressed_;
+    pressed_ = -1;
+    ReleaseCapture();
+    if (ButtonAt(ToWindow(client)) == index) {
+        current_ = index;
+        SetButtonState(index, 3);
+        RunButton(index, client);
+    } else {
+        current_ = -1;
+        SetButtonState(index, 1);
+    }
+    return 0;
+}
+
+void TAppSkinForm::CaptureChanged(HWND newCapture) {
+    if (pressed_ < 0 || newCapture == Window()) return;
+    const int index = pressed_;
+    pressed_ = current_ = -1;
+    SetButtonState(index, 1);
+}
+
+// Third stage: the skinned frame of a started window (not a maximised MDI child).
+TAppSkinForm::TAnswer TAppSkinForm::FrameMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
-    case WM_NCACTIVATE: {
-        active_ = wParam != 0;
-        if (active_ && !hoverTimer_) hoverTimer_ = SetTimer(window, HoverTimerId, HoverInterval, nullptr) != 0;
-        if (!active_ && hoverTimer_) {
-            KillTimer(window, HoverTimerId);
-            hoverTimer_ = false;
-            Leave();
-        }
-        if (!active_ && HotSkinner) {
-            TSkinControl* hot = HotSkinner;
-            HotSkinner = nullptr;
-            hot->LoseHot();
-        }
-        if (Kind == wkMDIFrame && client_ && client_->Attached())
-            SendMessageW(client_->Window(), WM_NCACTIVATE, wParam, lParam);
-        if (Kind == wkMDIChild) WithoutCaptionStyle(message, wParam, lParam);
-        PaintNow();
-        return TRUE;
-    }
-    case WM_NCCALCSIZE: {
-        if (!wParam) {
-            auto* r = reinterpret_cast<RECT*>(lParam);
-            if (borderKind_ == bkNoCaption) return CallPrevious(message, wParam, lParam);
-            const TRectI c = SkinClientRect({r->left, r->top, r->right, r->bottom}, frame_);
-            *r = {c.Left, c.Top, c.Right, c.Bottom};
-            return 0;
-        }
-        auto* p = reinterpret_cast<NCCALCSIZE_PARAMS*>(lParam);
-        const RECT proposed = p->rgrc[0];
-        const LRESULT result = CallPrevious(message, wParam, lParam);
-        if (borderKind_ == bkNoCaption || (Kind == wkMDIChild && placement_ != 0)) return result;
-        const TRectI c = SkinClientRect({proposed.left, proposed.top, proposed.right, proposed.bottom}, frame_);
-        p->rgrc[0] = {c.Left, c.Top, c.Right, c.Bottom};
-        p->rgrc[1] = p->rgrc[0];
-        return WVR_VALIDRECTS;
-    }
+    case WM_NCACTIVATE: return NCActivate(wParam, lParam);
+    case WM_NCCALCSIZE: return NCCalcSize(wParam, lParam);
     case WM_NCHITTEST: {
         const LRESULT code = CallPrevious(message, wParam, lParam);
-        const POINT w = ToWindow({static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))});
-        return RemapHitTest(static_cast<int>(code), w.y, frame_, menuBar_ != nullptr);
+        return RemapHitTest(static_cast<int>(code), ToWindow(PointOf(lParam)).y, frame_, menuBar_ != nullptr);
     }
     case WM_NCPAINT:
-        PaintNow();
-        return 0;
-    case SM_PAINTFRAME:
-        PaintNow();
-        return 0;
-    case WM_NCMOUSEMOVE: {
-        if (!active_) break;
-        const int index = ButtonAt(ToWindow({static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))}));
-        if (index >= 0) {
-            if (index != current_) {
-                Leave();
-                current_ = index;
-                SetButtonState(index, 3);
-            }
-            return 0;
-        }
-        Leave();
-        if (menuBar_) {
-            const int item = menuBar_->ItemAt(ToWindow({static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))}));
-            if (item != barHot_) {
-                if (barHot_ >= 0) menuBar_->SetItemState(barHot_, 1);
-                barHot_ = item;
-                if (item >= 0) menuBar_->SetItemState(item, 3);
-            }
-            if (item >= 0) return 0;
-        }
-        break;
-    }
-    case WM_NCLBUTTONDOWN: {
-        const POINT screen{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
-        const int index = ButtonAt(ToWindow(screen));
-        if (index >= 0) {
-            if (!active_) SetForegroundWindow(window);
-            if (current_ >= 0 && current_ != index) SetButtonState(current_, 1);
-            current_ = pressed_ = index;
-            SetCapture(window);
-            SetButtonState(index, 2);
-            return 0;
-        }
-        if (menuBar_) {
-            const int item = menuBar_->ItemAt(ToWindow(screen));
-            if (item >= 0) {
-                if (!active_) SetForegroundWindow(window);
-                OpenMenuBar(item);
-                return 0;
-            }
-        }
-        if (placement_ == 1 && active_ && wParam == HTCAPTION) wParam = HTMENU;
-        break;
-    }
-    case WM_NCLBUTTONUP: {
-        const POINT screen{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
-        const int index = ButtonAt(ToWindow(screen));
-        if (index >= 0 && index == pressed_) {
-            pressed_ = -1;
-            if (GetCapture() == window) ReleaseCapture();
-            SetButtonState(index, 3);
-            RunButton(index, screen);
-            return 0;
-        }
-        break;
-    }
-    case WM_NCLBUTTONDBLCLK: {
-        const POINT screen{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
-        const int index = ButtonAt(ToWindow(screen));
-        if (index >= 0) {
-            const int action = buttons_[static_cast<std::size_t>(index)].Data->Action;
-            if (action == 3 || action == 11) PostMessageW(window, WM_SYSCOMMAND, SC_CLOSE, 0);
-            return 0;
-        }
-        if (wParam == HTCAPTION) {
-            // A minimised window comes back as it was; a window that cannot be maximised does what
-            // its own procedure does.
-            if (placement_ == 1 || placement_ == 2) PostMessageW(window, WM_SYSCOMMAND, SC_RESTORE, 0);
-            else if (boxes_ & BoxMaximize) PostMessageW(window, WM_SYSCOMMAND, SC_MAXIMIZE, 0);
-            else break;
-            return 0;
-        }
-        break;
-    }
+    case SM_PAINTFRAME: PaintNow(); return 0;
+    case WM_NCMOUSEMOVE: return NCMouseMove(PointOf(lParam));
+    case WM_NCLBUTTONDOWN: return NCButtonDown(wParam, lParam);
+    case WM_NCLBUTTONUP: return NCButtonUp(PointOf(lParam));
+    case WM_NCLBUTTONDBLCLK: return NCDoubleClick(wParam, PointOf(lParam));
     case WM_MEASUREITEM:
         if (wParam == 0 && menuBar_ && menuBar_->MeasureItem(*reinterpret_cast<MEASUREITEMSTRUCT*>(lParam))) return TRUE;
-        break;
+        return std::nullopt;
     case WM_DRAWITEM:
         if (wParam == 0 && menuBar_ && menuBar_->DrawItem(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam))) return TRUE;
-        break;
+        return std::nullopt;
     case WM_MENUSELECT:
         if (menuBar_) menuBar_->MenuSelect(wParam, lParam);
-        break;
+        return std::nullopt;
     case WM_NCRBUTTONDOWN:
-        if (wParam == HTCAPTION && Kind != wkMDIChild) {
-            ShowSystemMenu({static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))});
+        if (wParam != HTCAPTION || Kind == wkMDIChild) return std::nullopt;
+        ShowSystemMenu(PointOf(lParam));
+        return 0;
+    default: return std::nullopt;
+    }
+}
+
+LRESULT TAppSkinForm::NCActivate(WPARAM wParam, LPARAM lParam) {
+    HWND window = Window();
+    active_ = wParam != 0;
+    if (active_ && !hoverTimer_) hoverTimer_ = SetTimer(window, HoverTimerId, HoverInterval, nullptr) != 0;
+    if (!active_ && hoverTimer_) {
+        KillTimer(window, HoverTimerId);
+        hoverTimer_ = false;
+        Leave();
+    }
+    if (!active_ && HotSkinner) {
+        TSkinControl* hot = HotSkinner;
+        HotSkinner = nullptr;
+        hot->LoseHot();
+    }
+    if (Kind == wkMDIFrame && client_ && client_->Attached())
+        SendMessageW(client_->Window(), WM_NCACTIVATE, wParam, lParam);
+    if (Kind == wkMDIChild) WithoutCaptionStyle(WM_NCACTIVATE, wParam, lParam);
+    PaintNow();
+    return TRUE;
+}
+
+LRESULT TAppSkinForm::NCCalcSize(WPARAM wParam, LPARAM lParam) {
+    if (!wParam) {
+        auto* r = reinterpret_cast<RECT*>(lParam);
+        if (borderKind_ == bkNoCaption) return CallPrevious(WM_NCCALCSIZE, wParam, lParam);
+        const TRectI c = SkinClientRect({r->left, r->top, r->right, r->bottom}, frame_);
+        *r = {c.Left, c.Top, c.Right, c.Bottom};
+        return 0;
+    }
+    auto* p = reinterpret_cast<NCCALCSIZE_PARAMS*>(lParam);
+    const RECT proposed = p->rgrc[0];
+    const LRESULT result = CallPrevious(WM_NCCALCSIZE, wParam, lParam);
+    if (borderKind_ == bkNoCaption || (Kind == wkMDIChild && placement_ != 0)) return result;
+    const TRectI c = SkinClientRect({proposed.left, proposed.top, proposed.right, proposed.bottom}, frame_);
+    p->rgrc[0] = {c.Left, c.Top, c.Right, c.Bottom};
+    p->rgrc[1] = p->rgrc[0];
+    return WVR_VALIDRECTS;
+}
+
+// The caption button or menu-bar item under the mouse turns hot (only while the window is active).
+TAppSkinForm::TAnswer TAppSkinForm::NCMouseMove(POINT screen) {
+    if (!active_) return std::nullopt;
+    const int index = ButtonAt(ToWindow(screen));
+    if (index >= 0) {
+        if (index != current_) {
+            Leave();
+            current_ = index;
+            SetButtonState(index, 3);
+        }
+        return 0;
+    }
+    Leave();
+    if (!menuBar_) return std::nullopt;
+    const int item = menuBar_->ItemAt(ToWindow(screen));
+    if (item != barHot_) {
+        if (barHot_ >= 0) menuBar_->SetItemState(barHot_, 1);
+        barHot_ = item;
+        if (item >= 0) menuBar_->SetItemState(item, 3);
+    }
+    return item >= 0 ? TAnswer(0) : std::nullopt;
+}
+
+// A caption button is pressed (the mouse captured until its release) or a menu-bar item opens; a
+// maximised active window is not dragged by its caption.
+TAppSkinForm::TAnswer TAppSkinForm::NCButtonDown(WPARAM wParam, LPARAM lParam) {
+    HWND window = Window();
+    const POINT screen = PointOf(lParam);
+    const int index = ButtonAt(ToWindow(screen));
+    if (index >= 0) {
+        if (!active_) SetForegroundWindow(window);
+        if (current_ >= 0 && current_ != index) SetButtonState(current_, 1);
+        current_ = pressed_ = index;
+        SetCapture(window);
+        SetButtonState(index, 2);
+        return 0;
+    }
+    if (menuBar_) {
+        const int item = menuBar_->ItemAt(ToWindow(screen));
+        if (item >= 0) {
+            if (!active_) SetForegroundWindow(window);
+            OpenMenuBar(item);
             return 0;
         }
-        break;
-    default: break;
     }
-    return CallPrevious(message, wParam, lParam);
+    if (placement_ == 1 && active_ && wParam == HTCAPTION) return CallPrevious(WM_NCLBUTTONDOWN, HTMENU, lParam);
+    return std::nullopt;
+}
+
+TAppSkinForm::TAnswer TAppSkinForm::NCButtonUp(POINT screen) {
+    const int index = ButtonAt(ToWindow(screen));
+    if (index < 0 || index != pressed_) return std::nullopt;
+    pressed_ = -1;
+    if (GetCapture() == Window()) ReleaseCapture();
+    SetButtonState(index, 3);
+    RunButton(index, screen);
+    return 0;
+}
+
+TAppSkinForm::TAnswer TAppSkinForm::NCDoubleClick(WPARAM hitTest, POINT screen) {
+    HWND window = Window();
+    const int index = ButtonAt(ToWindow(screen));
+    if (index >= 0) {
+        const int action = buttons_[static_cast<std::size_t>(index)].Data->Action;
+        if (action == 3 || action == 11) PostMessageW(window, WM_SYSCOMMAND, SC_CLOSE, 0);
+        return 0;
+    }
+    if (hitTest != HTCAPTION) return std::nullopt;
+    // A minimised window comes back as it was; a window that cannot be maximised does what its
+    // own procedure does.
+    if (placement_ == 1 || placement_ == 2) PostMessageW(window, WM_SYSCOMMAND, SC_RESTORE, 0);
+    else if (boxes_ & BoxMaximize) PostMessageW(window, WM_SYSCOMMAND, SC_MAXIMIZE, 0);
+    else return std::nullopt;
+    return 0;
 }

@@ -48,6 +48,7 @@
 #include "Controls.h"
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 class TSkinData;
@@ -76,8 +77,8 @@ public:
     void Unskin();
     // After a new skin: the colours, the frame again, the size and the redraw.
     void Refresh();
-    // A new skin was loaded into the skin component: the caption buttons of the old one go (a
-    // refresh makes the new ones).
+    // A new skin was loaded into the skin component: the caption buttons are made again from the
+    // new skin's list and the frame repainted at once; a refresh fits the frame's sizes later.
     void ReloadSkin();
     // The form and its sub-forms take the skin's face colour, its grids their fixed colour.
     void Recolour();
@@ -116,11 +117,15 @@ private:
     class TClientHook;
 
     void ComputeFrame();
+    // One caption button per entry of the skin's caption-button list.
+    void MakeButtons();
     // The window's own icon (small first), or nullptr.
     HICON WindowIcon() const;
     // The window's icon at the small-icon size on magenta, into `picture`; false without an icon.
     bool RenderIcon(TBitmap* picture) const;
     void Start();
+    // The window hidden while it was set up (the manager's OneShot) is visible again.
+    void ShowAfterSetUp();
     void ResizeForSkin(bool refresh, const RECT* client = nullptr);
     void OpenMenuBar(int index);
     void BuildRegion();
@@ -140,6 +145,30 @@ private:
     POINT ToWindow(POINT screenPoint) const;
     void DrawTitle(HDC dc, int width);
     LRESULT ClientMessage(UINT message, WPARAM wParam, LPARAM lParam);
+
+    // The window procedure in three stages; a stage answers a message, or leaves it (nullopt) to
+    // the next stage and finally to the previous procedure.
+    using TAnswer = std::optional<LRESULT>;
+    void RepaintFrameAfter(UINT message);
+    TAnswer AnyWindowMessage(UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT NCDestroy(WPARAM wParam, LPARAM lParam);
+    TAnswer EraseBackground(WPARAM wParam, LPARAM lParam);
+    LRESULT ButtonColour(WPARAM wParam, LPARAM lParam);
+    LRESULT StaticColour(WPARAM wParam, LPARAM lParam);
+    TAnswer SkinnedWindowMessage(UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT Size(WPARAM wParam, LPARAM lParam);
+    LRESULT SysCommand(WPARAM wParam, LPARAM lParam);
+    void HoverTick();
+    TAnswer CapturedMouseMove(POINT client);
+    TAnswer CapturedButtonUp(POINT client);
+    void CaptureChanged(HWND newCapture);
+    TAnswer FrameMessage(UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT NCActivate(WPARAM wParam, LPARAM lParam);
+    LRESULT NCCalcSize(WPARAM wParam, LPARAM lParam);
+    TAnswer NCMouseMove(POINT screen);
+    TAnswer NCButtonDown(WPARAM wParam, LPARAM lParam);
+    TAnswer NCButtonUp(POINT screen);
+    TAnswer NCDoubleClick(WPARAM hitTest, POINT screen);
     // The form's WindowProc while skinned (forms of this program).
     void FormProcedure(TMessage& m);
     void HookFormProcedure();
@@ -167,6 +196,7 @@ private:
     bool widenForCaption_ = false;
     bool childMaxMode_ = false;
     bool started_ = false;
+    bool hiddenForSetUp_ = false;
     String className_;
     int platformWidth_ = 0;   // the system's non-client width and height, measured at the start
     int platformHeight_ = 0;

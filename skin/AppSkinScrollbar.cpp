@@ -1,7 +1,10 @@
 #include "AppSkinScrollbar.h"
 
+#include "Encoding.h"
+
 #include "AppSkinData.h"
 #include "AppSkinForm.h"
+#include "SkinBitmapUtils.h"
 #include "SkinImageDraw.h"
 #include "SkinManage.h"
 #include "SkinSmallControls.h"
@@ -292,8 +295,7 @@ void TSkinScrollbar::AttachControl(TAppSkinForm* form, TSkinData* skinData, bool
     if (Attached || !HasScrollBarInfo()) return;
     TSkinControl::AttachControl(form, skinData, changeColor, canvas);
     if (!Attached || !Control) return;
-    String border = GetEnumPropText(Control, "BorderStyle");
-    for (char& c : border) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const String border = LowerCase(GetEnumPropText(Control, "BorderStyle"));
     PaintBorderLines = border != "bsnone" && String(Control->ClassName()) != "TImageScrollBox" && Mode != 1;
     if (const TPropInfo* info = GetPropInfo(Control, "FixedColor");
         info && info->Kind == TPropKind::Integer && info->Get && info->Set) {
@@ -332,13 +334,7 @@ void TSkinScrollbar::PaintBorder(HDC dc) {
     if (!dc || !SkinData) return;
     RECT w{};
     GetWindowRect(Handle, &w);
-    RECT r{0, 0, w.right - w.left, w.bottom - w.top};
-    for (TColor colour : {SkinData->ButtonShadow, SkinData->ButtonFace}) {
-        HBRUSH brush = CreateSolidBrush(static_cast<COLORREF>(ColorToRGB(colour)));
-        FrameRect(dc, &r, brush);
-        DeleteObject(brush);
-        InflateRect(&r, -1, -1);
-    }
+    FrameLines(dc, {0, 0, w.right - w.left, w.bottom - w.top}, {SkinData->ButtonShadow, SkinData->ButtonFace});
 }
 
 bool TSkinScrollbar::BeforeMessage(TMessage& m) {
@@ -716,15 +712,7 @@ void TSkinDateTime::PaintSkin(HDC dc, const TRect& rect) {
     RECT c{};
     GetClientRect(Handle, &c);
     if (c.right == rect.Width() && c.bottom == rect.Height()) return;
-    RECT outer{rect.Left, rect.Top, rect.Right, rect.Bottom};
-    RECT inner = outer;
-    InflateRect(&inner, -1, -1);
-    HBRUSH shadow = CreateSolidBrush(static_cast<COLORREF>(ColorToRGB(SkinData->ButtonShadow)));
-    HBRUSH white = CreateSolidBrush(RGB(255, 255, 255));
-    FrameRect(dc, &outer, shadow);
-    FrameRect(dc, &inner, white);
-    DeleteObject(shadow);
-    DeleteObject(white);
+    FrameLines(dc, {rect.Left, rect.Top, rect.Right, rect.Bottom}, {SkinData->ButtonShadow, clWhite});
 }
 
 void TSkinDateTime::AfterMessage(TMessage& m) {

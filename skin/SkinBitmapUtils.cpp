@@ -186,6 +186,16 @@ void GradientFill(HDC dc, const TRect& rect, TColor c1, TColor c2, bool vertical
     }
 }
 
+void FrameLines(HDC dc, const RECT& rect, std::initializer_list<TColor> colours) {
+    RECT r = rect;
+    for (TColor colour : colours) {
+        HBRUSH brush = CreateSolidBrush(static_cast<COLORREF>(ColorToRGB(colour)));
+        FrameRect(dc, &r, brush);
+        DeleteObject(brush);
+        InflateRect(&r, -1, -1);
+    }
+}
+
 int ColorSaturation(TColor color) {
     const TColor c = Resolve(color);
     const int r = Red(c), g = Green(c), b = Blue(c);

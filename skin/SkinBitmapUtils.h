@@ -4,6 +4,7 @@
 
 #include "Graphics.h"
 
+#include <initializer_list>
 #include <vector>
 
 // Every channel becomes (R + G + B) / 3.
@@ -29,6 +30,9 @@ void FreeGradientCache();
 // Paints a gradient from `c1` to `c2` over `rect`, top to bottom (vertical) or left to right,
 // only over the part inside the DC's clip box.
 void GradientFill(HDC dc, const TRect& rect, TColor c1, TColor c2, bool vertical);
+
+// One-pixel frames round `rect` and inside it, one per colour, from the outside in.
+void FrameLines(HDC dc, const RECT& rect, std::initializer_list<TColor> colours);
 
 // 0 to 255; 200 when every channel is below 160.
 int ColorSaturation(TColor color);

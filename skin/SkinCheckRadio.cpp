@@ -1,5 +1,7 @@
 #include "SkinCheckRadio.h"
 
+#include "Encoding.h"
+
 #include "SkinPanels.h"
 
 #include <algorithm>
@@ -9,11 +11,6 @@ using namespace skinrules;
 namespace {
 
 bool MarkReady(TBitmap* strip) { return strip && !strip->Empty(); }
-
-String LowerText(String s) {
-    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
 
 }  // namespace
 
@@ -75,23 +72,23 @@ public:
     }
 };
 
-// ---- Check box ----
+// ---- Both ----
 
-void TSkinCheckBox::AttachControl(TAppSkinForm* form, TSkinData* skinData, bool changeColor, TCanvas* canvas) {
+void TSkinMarkButton::AttachControl(TAppSkinForm* form, TSkinData* skinData, bool changeColor, TCanvas* canvas) {
     TSkinControl::AttachControl(form, skinData, changeColor, canvas);
-    LastSetCheck = 0;
-    DrawParentBack = Control && MarkReady(skinData->Buttons->CheckImage);
+    CheckSet(0);
+    DrawParentBack = Control && MarkReady(Strip(*skinData));
     Transparent = (Control && Control->Tag() == 5555) || (skinData->Options & SkinBit(xoTransparent)) != 0;
 }
 
-void TSkinCheckBox::AttachWindow(HWND window, TSkinData* skinData, TAppSkinForm* form, TCanvas* canvas) {
+void TSkinMarkButton::AttachWindow(HWND window, TSkinData* skinData, TAppSkinForm* form, TCanvas* canvas) {
     TSkinControl::AttachWindow(window, skinData, form, canvas);
-    LastSetCheck = 0;
+    CheckSet(0);
     DrawParentBack = false;
     Transparent = (skinData->Options & SkinBit(xoTransparent)) != 0;
 }
 
-bool TSkinCheckBox::BeforeMessage(TMessage& m) {
+bool TSkinMarkButton::BeforeMessage(TMessage& m) {
     const bool go = TSkinControl::BeforeMessage(m);
     if (!go) return false;
     switch (m.Msg) {
@@ -114,9 +111,12 @@ bool TSkinCheckBox::BeforeMessage(TMessage& m) {
     return go;
 }
 
-void TSkinCheckBox::AfterMessage(TMessage& m) {
+void TSkinMarkButton::AfterMessage(TMessage& m) {
     switch (m.Msg) {
-    case BM_SETCHECK: LastSetCheck = static_cast<int>(m.WParam) + 1; Redraw(); break;
+    case BM_SETCHECK:
+        CheckSet(static_cast<int>(m.WParam) + 1);
+        Redraw();
+        break;
     case WM_LBUTTONDOWN:
     case WM_LBUTTONUP:
     case WM_LBUTTONDBLCLK:
@@ -125,6 +125,18 @@ void TSkinCheckBox::AfterMessage(TMessage& m) {
     default: TSkinControl::AfterMessage(m); break;
     }
 }
+
+void TSkinMarkButton::PaintSkin(HDC dc, const TRect& rect) {
+    TBitmap* strip = Strip(*SkinData);
+    if (!MarkReady(strip)) return;
+    TMarkPainter::Paint(*this, dc, rect, strip, Cells(*SkinData), Frame(), DrawParentBack, Transparent);
+    if (DrawParentBack) PaintChildControls(Control, dc);
+}
+
+// ---- Check box ----
+
+TBitmap* TSkinCheckBox::Strip(const TSkinData& skin) const { return skin.Buttons->CheckImage; }
+int TSkinCheckBox::Cells(const TSkinData& skin) const { return skin.Buttons->CheckFrames; }
 
 int TSkinCheckBox::Frame() const {
     TCheckFacts facts;
@@ -135,7 +147,7 @@ int TSkinCheckBox::Frame() const {
         facts.HasState = HasProp(Control, "State");
         if (facts.HasState) facts.State = GetEnumPropText(Control, "State");
         facts.HasChecked = HasProp(Control, "Checked");
-        if (facts.HasChecked) facts.Checked = LowerText(GetEnumPropText(Control, "Checked"));
+        if (facts.HasChecked) facts.Checked = LowerCase(GetEnumPropText(Control, "Checked"));
         facts.HasDataField = HasProp(Control, "DataField");
         facts.HasDataBinding = HasProp(Control, "DataBinding");
     }
@@ -144,72 +156,14 @@ int TSkinCheckBox::Frame() const {
     return CheckBoxFrame(CheckStateOf(facts), disabled, SkinData->Buttons->CheckFrames);
 }
 
-void TSkinCheckBox::PaintSkin(HDC dc, const TRect& rect) {
-    TBitmap* strip = SkinData->Buttons->CheckImage;
-    if (!MarkReady(strip)) return;
-    TMarkPainter::Paint(*this, dc, rect, strip, SkinData->Buttons->CheckFrames, Frame(), DrawParentBack, Transparent);
-    if (DrawParentBack) PaintChildControls(Control, dc);
-}
-
 // ---- Radio button ----
 
-void TSkinRadioButton::AttachControl(TAppSkinForm* form, TSkinData* skinData, bool changeColor, TCanvas* canvas) {
-    TSkinControl::AttachControl(form, skinData, changeColor, canvas);
-    DrawParentBack = Control && MarkReady(skinData->Buttons->RadioImage);
-    Transparent = (Control && Control->Tag() == 5555) || (skinData->Options & SkinBit(xoTransparent)) != 0;
-}
-
-void TSkinRadioButton::AttachWindow(HWND window, TSkinData* skinData, TAppSkinForm* form, TCanvas* canvas) {
-    TSkinControl::AttachWindow(window, skinData, form, canvas);
-    DrawParentBack = false;
-    Transparent = (skinData->Options & SkinBit(xoTransparent)) != 0;
-}
-
-bool TSkinRadioButton::BeforeMessage(TMessage& m) {
-    const bool go = TSkinControl::BeforeMessage(m);
-    if (!go) return false;
-    switch (m.Msg) {
-    case WM_PAINT:
-    case WM_PRINT:
-    case WM_PRINTCLIENT:
-        if (DrawParentBack) {
-            PaintMessage(m);
-            return false;
-        }
-        break;
-    case WM_ERASEBKGND:
-        if (Transparent) {
-            EraseParentBack(m);
-            return false;
-        }
-        break;
-    default: break;
-    }
-    return go;
-}
-
-void TSkinRadioButton::AfterMessage(TMessage& m) {
-    switch (m.Msg) {
-    case BM_SETCHECK:
-    case WM_LBUTTONDOWN:
-    case WM_LBUTTONUP:
-    case WM_LBUTTONDBLCLK:
-    case CM_EXIT:
-    case SM_CHECKREDRAW: Redraw(); break;
-    default: TSkinControl::AfterMessage(m); break;
-    }
-}
+TBitmap* TSkinRadioButton::Strip(const TSkinData& skin) const { return skin.Buttons->RadioImage; }
+int TSkinRadioButton::Cells(const TSkinData& skin) const { return skin.Buttons->RadioFrames; }
 
 int TSkinRadioButton::Frame() const {
     bool checked = (SendMessageW(Handle, BM_GETCHECK, 0, 0) & BST_CHECKED) != 0;
-    if (Control && HasProp(Control, "Checked")) checked = LowerText(GetEnumPropText(Control, "Checked")) == "true";
+    if (Control && HasProp(Control, "Checked")) checked = LowerCase(GetEnumPropText(Control, "Checked")) == "true";
     const bool disabled = (GetWindowLongPtrW(Handle, GWL_STYLE) & WS_DISABLED) != 0;
     return RadioFrame(checked, disabled, SkinData->Buttons->RadioFrames);
-}
-
-void TSkinRadioButton::PaintSkin(HDC dc, const TRect& rect) {
-    TBitmap* strip = SkinData->Buttons->RadioImage;
-    if (!MarkReady(strip)) return;
-    TMarkPainter::Paint(*this, dc, rect, strip, SkinData->Buttons->RadioFrames, Frame(), DrawParentBack, Transparent);
-    if (DrawParentBack) PaintChildControls(Control, dc);
 }

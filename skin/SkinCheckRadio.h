@@ -4,6 +4,7 @@
 // controls of this program, from their published State, Checked, DataField and DataBinding.
 //
 // Classes in this file:
+//   TSkinMarkButton   what both share
 //   TSkinCheckBox     check boxes (4 or 12 cells)
 //   TSkinRadioButton  radio buttons (4 or 8 cells)
 //
@@ -13,8 +14,10 @@
 
 #include "SkinControl.h"
 
-class TSkinCheckBox : public TSkinControl {
-    VESTREL_CLASS(TSkinCheckBox, TSkinControl)
+// What check boxes and radio buttons share: the attaching, the painting of a mark from a strip
+// and the caption, and the messages that redraw the mark.
+class TSkinMarkButton : public TSkinControl {
+    VESTREL_CLASS(TSkinMarkButton, TSkinControl)
 public:
     using TSkinControl::TSkinControl;
     void AttachControl(TAppSkinForm* form, TSkinData* skinData, bool changeColor, TCanvas* canvas) override;
@@ -23,22 +26,39 @@ public:
     void AfterMessage(TMessage& m) override;
     void PaintSkin(HDC dc, const TRect& rect) override;
     // The strip cell the control shows now.
-    int Frame() const;
+    virtual int Frame() const = 0;
 
-    int LastSetCheck = 0;
     bool Transparent = false;
+
+protected:
+    // The skin's strip of marks and its number of cells.
+    virtual TBitmap* Strip(const TSkinData& skin) const = 0;
+    virtual int Cells(const TSkinData& skin) const = 0;
+    // `lastSetCheck`: the wParam + 1 of a BM_SETCHECK that went through, or 0 when attaching.
+    virtual void CheckSet(int /*lastSetCheck*/) {}
 };
 
-class TSkinRadioButton : public TSkinControl {
-    VESTREL_CLASS(TSkinRadioButton, TSkinControl)
+class TSkinCheckBox : public TSkinMarkButton {
+    VESTREL_CLASS(TSkinCheckBox, TSkinMarkButton)
 public:
-    using TSkinControl::TSkinControl;
-    void AttachControl(TAppSkinForm* form, TSkinData* skinData, bool changeColor, TCanvas* canvas) override;
-    void AttachWindow(HWND window, TSkinData* skinData, TAppSkinForm* form, TCanvas* canvas) override;
-    bool BeforeMessage(TMessage& m) override;
-    void AfterMessage(TMessage& m) override;
-    void PaintSkin(HDC dc, const TRect& rect) override;
-    int Frame() const;
+    using TSkinMarkButton::TSkinMarkButton;
+    int Frame() const override;
 
-    bool Transparent = false;
+    int LastSetCheck = 0;  // the last BM_SETCHECK's wParam + 1, 0 for none since attaching
+
+protected:
+    TBitmap* Strip(const TSkinData& skin) const override;
+    int Cells(const TSkinData& skin) const override;
+    void CheckSet(int lastSetCheck) override { LastSetCheck = lastSetCheck; }
+};
+
+class TSkinRadioButton : public TSkinMarkButton {
+    VESTREL_CLASS(TSkinRadioButton, TSkinMarkButton)
+public:
+    using TSkinMarkButton::TSkinMarkButton;
+    int Frame() const override;
+
+protected:
+    TBitmap* Strip(const TSkinData& skin) const override;
+    int Cells(const TSkinData& skin) const override;
 };

@@ -1,5 +1,7 @@
 #include "SkinControl.h"
 
+#include "Encoding.h"
+
 #include "AppSkinForm.h"
 #include "SkinBitmapUtils.h"
 #include "SkinImageDraw.h"
@@ -197,8 +199,7 @@ void TSkinControl::ApplyParentBackgroundRule(bool attach) {
     if (!SkinData || (SkinData->Options & SkinBit(xoParentBackGround)) != 0 || !Control) return;
     if (!HasProp(Control, "ParentBackground")) return;
     if (attach) {
-        String value = GetEnumPropText(Control, "ParentBackground");
-        for (char& c : value) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        const String value = LowerCase(GetEnumPropText(Control, "ParentBackground"));
         if (value == "true") {
             ParentBackOff = true;
             SetPropText(Control, "ParentBackground", "False");
@@ -540,8 +541,7 @@ TSkinButton::~TSkinButton() = default;
 void TSkinButton::AttachControl(TAppSkinForm* form, TSkinData* skinData, bool changeColor, TCanvas* canvas) {
     TSkinControl::AttachControl(form, skinData, changeColor, canvas);
     if (!Control) return;
-    String name = Control->ClassName();
-    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const String name = LowerCase(Control->ClassName());
     DrawParentBack = name.rfind("trz", 0) == 0 || name.rfind("tel", 0) == 0;
     Transparent = Control->Tag() == 5555 || (skinData->Options & SkinBit(xoTransparent)) != 0;
 }
@@ -619,8 +619,7 @@ void TSkinButton::PostClick() {
         PostMessageW(parent, WM_COMMAND, 0, reinterpret_cast<LPARAM>(Handle));
         return;
     }
-    String name = WindowClassName(Handle);
-    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const String name = LowerCase(WindowClassName(Handle));
     const WPARAM id = name == "tbutton" ? 0 : MAKEWPARAM(GetDlgCtrlID(Handle), BN_CLICKED);
     PostMessageW(parent, WM_COMMAND, id, reinterpret_cast<LPARAM>(Handle));
 }
@@ -720,14 +719,12 @@ void TSkinBitButton::PaintBitFace(HDC bdc, const TRect& all, int state, bool ena
     int margin = HasProp(obj, "Margin") ? GetIntProp(obj, "Margin") : -1;
     // Without the property the class library's default spacing applies.
     int spacing = HasProp(obj, "Spacing") ? GetIntProp(obj, "Spacing") : 4;
-    String layoutText = GetEnumPropText(obj, "Layout");
-    for (char& c : layoutText) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const String layoutText = LowerCase(GetEnumPropText(obj, "Layout"));
     int layout = 0;
     if (layoutText == "blglyphright") layout = 1;
     else if (layoutText == "blglyphtop") layout = 2;
     else if (layoutText == "blglyphbottom") layout = 3;
-    String alignment = GetEnumPropText(obj, "Alignment");
-    for (char& c : alignment) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const String alignment = LowerCase(GetEnumPropText(obj, "Alignment"));
 
     int gw = 0, gh = 0;
     if (glyph) {
@@ -891,11 +888,9 @@ void TSkinSpeedButton::PaintOn(HDC dc) {
     Painting = true;
     try {
         const TRect rect(0, 0, Control->Width(), Control->Height());
-        String enabledText = GetEnumPropText(Control, "Enabled");
-        for (char& c : enabledText) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        const String enabledText = LowerCase(GetEnumPropText(Control, "Enabled"));
         const bool enabled = enabledText.empty() ? Control->Enabled() : enabledText == "true";
-        String down = GetEnumPropText(Control, "Down");
-        for (char& c : down) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        const String down = LowerCase(GetEnumPropText(Control, "Down"));
         const bool isDown = down == "true";
         const bool pressed = (ButtonState & bsPressed) != 0;
         int state = !enabled ? 3 : (pressed || isDown) ? 2 : (ButtonState & bsHot) ? 4 : 1;

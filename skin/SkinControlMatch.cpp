@@ -1,5 +1,7 @@
 #include "SkinControlMatch.h"
 
+#include "Encoding.h"
+
 #include "AppSkinData.h"
 #include "AppSkinForm.h"
 #include "AppSkinScrollbar.h"
@@ -28,16 +30,6 @@
 using namespace skinrules;
 
 namespace {
-
-String Upper(String s) {
-    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
-
-String Lower(String s) {
-    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
 
 bool HasBorder(HWND window) {
     RECT w{}, c{};
@@ -236,7 +228,7 @@ void MatchControl(TAppSkinForm& form, TControl* control, TComponent* owner) {
     TSkinData* data = form.SkinData();
     auto* windowed = dynamic_cast<TWinControl*>(control);
     if (control->Tag() == data->DisableTag) {
-        const String name = Lower(control->ClassName());
+        const String name = LowerCase(control->ClassName());
         if (windowed && windowed->ControlCount() > 0 &&
             (name.find("radiogroup") != String::npos || name.find("checkgroup") != String::npos))
             for (int i = 0; i < windowed->ControlCount(); ++i) windowed->Controls(i)->SetTag(data->DisableTag);
@@ -246,7 +238,7 @@ void MatchControl(TAppSkinForm& form, TControl* control, TComponent* owner) {
     if (windowed && windowed->HandleAllocated() && SendMessageW(windowed->WindowHandle(), SM_ISSKINNED, 0, 0) == 1)
         return;
     if (form.Skinners().ForControl(control)) return;
-    const String N = Upper(control->ClassName());
+    const String N = UpperCase(control->ClassName());
     if (windowed && !windowed->HandleAllocated()) {
         try {
             windowed->HandleNeeded();
@@ -302,7 +294,7 @@ void MatchWindow(TAppSkinForm& form, HWND window) {
     if (!window || form.Skinners().ForWindow(window)) return;
     if (SendMessageW(window, SM_ISSKINNED, 0, 0) == 1) return;
     const TWindowDecision d =
-        DecideWindow(Lower(WindowClassName(window)), static_cast<std::uint32_t>(GetWindowLongPtrW(window, GWL_STYLE)));
+        DecideWindow(LowerCase(WindowClassName(window)), static_cast<std::uint32_t>(GetWindowLongPtrW(window, GWL_STYLE)));
     if (d.SkinChildren)
         for (HWND child = GetWindow(window, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
             if (GetWindowLongPtrW(child, GWL_STYLE) & WS_CHILD) MatchWindow(form, child);

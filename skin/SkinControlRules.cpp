@@ -1,21 +1,12 @@
 #include "SkinControlRules.h"
 
+#include "Encoding.h"
+
 #include <algorithm>
-#include <cctype>
 
 namespace skinrules {
 
 namespace {
-
-std::string Lower(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
-
-std::string Upper(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
 
 bool Contains(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
 
@@ -23,11 +14,11 @@ struct TFacts {
     const TControlFacts& F;
     std::string N;  // the upper-cased class name
 
-    explicit TFacts(const TControlFacts& facts) : F(facts), N(Upper(facts.Chain.empty() ? "" : facts.Chain.front())) {}
+    explicit TFacts(const TControlFacts& facts) : F(facts), N(UpperCase(facts.Chain.empty() ? "" : facts.Chain.front())) {}
     bool Is(const char* cls) const {
-        const std::string wanted = Upper(cls);
+        const std::string wanted = UpperCase(cls);
         for (const std::string& c : F.Chain)
-            if (Upper(c) == wanted) return true;
+            if (UpperCase(c) == wanted) return true;
         return false;
     }
     bool On(int member) const { return (F.Controls & SkinBit(member)) != 0; }
@@ -45,9 +36,9 @@ TMatchDecision Stop() { return Take(TSkinnerKind::None); }
 }  // namespace
 
 bool MapKindOf(const std::vector<std::string>& map, const std::string& className, std::string& kind) {
-    const std::string prefix = Lower(className) + "=";
+    const std::string prefix = LowerCase(className) + "=";
     for (const std::string& row : map) {
-        const std::string lower = Lower(row);
+        const std::string lower = LowerCase(row);
         if (lower.compare(0, prefix.size(), prefix) != 0) continue;
         kind = lower.substr(prefix.size(), 50);
         return true;
@@ -81,7 +72,7 @@ TMatchDecision MatchByMap(const std::string& kind, const TControlFacts& facts) {
     else if (kind == "datetimepicker") with(xcCombo, TSkinnerKind::DateTime);
     else if (kind == "mediaplayer") with(xcButton, TSkinnerKind::MediaPlayer);
     else if (kind == "bitbtn") {
-        const bool dropDown = f.N == "TCXBUTTON" && Lower(facts.KindProperty) == "cxbkdropdownbutton";
+        const bool dropDown = f.N == "TCXBUTTON" && LowerCase(facts.KindProperty) == "cxbkdropdownbutton";
         with(xcButton, dropDown ? TSkinnerKind::MenuButton : TSkinnerKind::BitButton);
     } else if (kind == "pngbitbtn") with(xcButton, TSkinnerKind::PngBitButton);
     else if (kind == "menubtn") with(xcButton, TSkinnerKind::MenuButton);
@@ -214,7 +205,7 @@ TMatchDecision DecideControl(const std::vector<std::string>& map, const TControl
     if (facts.Chain.empty()) return TMatchDecision{};
     std::string kind;
     if (MapKindOf(map, facts.Chain.front(), kind)) return MatchByMap(kind, facts);
-    const std::string N = Upper(facts.Chain.front());
+    const std::string N = UpperCase(facts.Chain.front());
     if (N == "TDBCOMBOBOXEH" || N == "TFRDESIGNERPAGE" || N == "TFRPBOX") return Stop();
     return MatchByClass(facts);
 }
@@ -345,12 +336,12 @@ TButtonLayoutResult LayoutButton(const TButtonLayoutInput& in) {
 TCheckState CheckStateOf(const TCheckFacts& f) {
     TCheckState state = f.MessageChecked ? TCheckState::Checked : TCheckState::Unchecked;
     if (f.HasState) {
-        const std::string s = Lower(f.State);
+        const std::string s = LowerCase(f.State);
         if (Contains(s, "uncheck")) state = TCheckState::Unchecked;
         else if (Contains(s, "check")) state = TCheckState::Checked;
         else if (Contains(s, "gray")) state = TCheckState::Grayed;
     } else if (f.HasChecked) {
-        state = Lower(f.Checked) == "true" ? TCheckState::Checked : TCheckState::Unchecked;
+        state = LowerCase(f.Checked) == "true" ? TCheckState::Checked : TCheckState::Unchecked;
     }
     if (f.HasDataField && f.LastSetCheck != 0) {
         state = f.LastSetCheck == 2 ? TCheckState::Checked

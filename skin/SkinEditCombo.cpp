@@ -1,6 +1,9 @@
 #include "SkinEditCombo.h"
 
+#include "Encoding.h"
+
 #include "AppSkinForm.h"
+#include "SkinBitmapUtils.h"
 #include "SkinImageDraw.h"
 #include "SkinManage.h"
 #include "SkinRangeControls.h"
@@ -13,17 +16,7 @@ using namespace skinrules;
 
 namespace {
 
-void FrameWith(HDC dc, const RECT& r, COLORREF colour) {
-    HBRUSH brush = CreateSolidBrush(colour);
-    FrameRect(dc, &r, brush);
-    DeleteObject(brush);
-}
-
-String LowerClass(HWND window) {
-    String name = WindowClassName(window);
-    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return name;
-}
+String LowerClass(HWND window) { return LowerCase(WindowClassName(window)); }
 
 }  // namespace
 
@@ -90,7 +83,7 @@ void TSkinEdit::PrintBorder(HDC given) {
             InflateRect(&inner, -1, -1);
             FrameRect(dc, &inner, static_cast<HBRUSH>(GetCurrentObject(dc, OBJ_BRUSH)));
         }
-        FrameWith(dc, r, static_cast<COLORREF>(ColorToRGB(SkinData->ButtonShadow)));
+        FrameLines(dc, r, {SkinData->ButtonShadow});
     } catch (...) {
     }
     if (!given) ReleaseDC(Handle, dc);
@@ -115,11 +108,7 @@ void TSkinEdit::PaintSkin(HDC dc, const TRect& rect) {
     // The edit may have clipped a DC it was given to its client area.
     const int saved = SaveDC(dc);
     SelectClipRgn(dc, nullptr);
-    FrameWith(dc, r, static_cast<COLORREF>(ColorToRGB(SkinData->ButtonShadow)));
-    for (int i = 0; i < 2; ++i) {
-        InflateRect(&r, -1, -1);
-        FrameWith(dc, r, RGB(255, 255, 255));
-    }
+    FrameLines(dc, r, {SkinData->ButtonShadow, clWhite, clWhite});
     RestoreDC(dc, saved);
 }
 
@@ -295,7 +284,7 @@ void TSkinComBox::PaintSkin(HDC dc, const TRect& rect) {
     if (button->Style == 1) {
         b.Bottom = std::max(b.Bottom, b.Top + GetSystemMetrics(SM_CYVTHUMB));
         RECT all{rect.Left, rect.Top, rect.Right, rect.Bottom};
-        FrameWith(dc, all, static_cast<COLORREF>(ColorToRGB(SkinData->ButtonShadow)));
+        FrameLines(dc, all, {SkinData->ButtonShadow});
         DrawFrameCell(dc, TRect(b.Left, b.Top, b.Right, b.Bottom), button->FrameCount, state, button->Image);
         return;
     }

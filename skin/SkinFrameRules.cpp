@@ -1,23 +1,19 @@
 #include "SkinFrameRules.h"
 
+#include "Encoding.h"
+
 #include <algorithm>
-#include <cctype>
 
 namespace skinrules {
 
 namespace {
-
-std::string Lower(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
 
 bool HasBits(std::uint32_t value, std::uint32_t bits) { return (value & bits) == bits; }
 
 }  // namespace
 
 bool IsPlainChild(std::uint32_t style, std::uint32_t exStyle, const std::string& parentClass) {
-    return (style & StyleChild) != 0 && (exStyle & ExStyleMDIChild) == 0 && Lower(parentClass) != "mdiclient";
+    return (style & StyleChild) != 0 && (exStyle & ExStyleMDIChild) == 0 && LowerCase(parentClass) != "mdiclient";
 }
 
 bool WindowQualifies(const TWindowFacts& w) {
@@ -31,14 +27,14 @@ bool WindowQualifies(const TWindowFacts& w) {
     return true;
 }
 
-bool IsPreviewClass(const std::string& className) { return Lower(className).find("preview") != std::string::npos; }
+bool IsPreviewClass(const std::string& className) { return LowerCase(className).find("preview") != std::string::npos; }
 
 int ChooseSkinData(const std::vector<TSkinDataFacts>& datas, const std::string& className) {
     const int count = static_cast<int>(datas.size());
     for (int i = count - 1; i >= 0; --i)
         if (datas[static_cast<std::size_t>(i)].FormType == 1 && datas[static_cast<std::size_t>(i)].OwnsWindow)
             return i;
-    const std::string lower = Lower(className);
+    const std::string lower = LowerCase(className);
     if (lower == "tmessageform" || lower == "#32770")
         for (int i = count - 1; i >= 0; --i)
             if (datas[static_cast<std::size_t>(i)].FormType == 2) return i;

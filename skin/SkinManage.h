@@ -40,6 +40,10 @@ constexpr UINT SM_RESKINCONTROL = 0x3517;   // wParam: a control's old window: i
 constexpr UINT SM_ISSKINNED = 0x3523;       // answered 1 by a skinned window
 constexpr UINT SM_PAINTFRAMETO = 0xBC4B;    // wParam: DC; lParam SM_MAGIC: paint the frame into it
 constexpr LPARAM SM_MAGIC = 16802;
+// Sent with wParam 0 and lParam SM_MAGIC to a skinned window once its start or a refresh is done.
+// The number is also the reflected WM_NOTIFY's: a handler of it reads an NMHDR from lParam only
+// when lParam can be one (ReflectedNotifyHeader), never from SM_MAGIC.
+constexpr UINT SM_SKINREADY = 0xBC4E;
 
 class TSkinManage {
 public:
@@ -52,7 +56,7 @@ public:
     void InstallHook();
     void RegisterSkinData(TSkinData* data);
     void UnregisterSkinData(TSkinData* data);
-    // The skinned windows of `data` drop what they hold of its old skin (a new one was loaded).
+    // A new skin was loaded into `data`: its skinned windows take the new caption buttons at once.
     void ReloadSkin(TSkinData* data);
 
     bool SkinWindow(HWND window);
@@ -91,6 +95,9 @@ public:
     bool SkinningAll = false;
     int State = msNotActivated;
     bool MDIMaximized = false;
+    // While set, a form skinner keeps a captioned top-level window hidden (its WS_VISIBLE style bit
+    // taken away) from attaching until its start, so that the window is never seen half skinned.
+    bool OneShot = false;
     int MenuKind = 0;          // of the menu that opens next: 0 popup, 1 menu-bar drop-down, 2 system menu
     bool MenuFromBar = false;  // the menu bar is opening a drop-down
     int Action = 0;

@@ -1,5 +1,7 @@
 #include "SkinMediaPlayer.h"
 
+#include "Encoding.h"
+
 #include "SkinImageDraw.h"
 
 #include "TypeRegistry.h"
@@ -15,9 +17,7 @@ const char* const ResourceNames[TWMediaPlayer::ButtonCount] = {"MPPLAY", "MPPAUS
                                                                "MPSTEP", "MPBACK",  "MPRECORD", "MPEJECT"};
 
 bool NameIn(const String& set, const char* name) {
-    String lower = set, wanted = name;
-    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    for (char& c : wanted) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const String lower = LowerCase(set), wanted = LowerCase(name);
     std::size_t at = 0;
     while ((at = lower.find(wanted, at)) != String::npos) {
         const std::size_t end = at + wanted.size();

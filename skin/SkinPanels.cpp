@@ -1,5 +1,7 @@
 #include "SkinPanels.h"
 
+#include "Encoding.h"
+
 #include "AppSkinForm.h"
 
 #include "ComCtrls.h"
@@ -7,16 +9,10 @@
 #include <commctrl.h>
 
 #include <algorithm>
-#include <cctype>
 
 using namespace skinrules;
 
 namespace {
-
-String Lower(String s) {
-    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
 
 UINT AlignFlag(TAlignment a) { return a == taRightJustify ? DT_RIGHT : a == taCenter ? DT_CENTER : DT_LEFT; }
 
@@ -146,7 +142,7 @@ void TSkinStatusBar::PaintSkin(HDC dc, const TRect& rect) {
                 bevel = static_cast<int>(p->Bevel());
                 text = p->Text();
                 alignment = p->Alignment();
-                if (Lower(GetEnumPropText(p, "BiDiMode")) == "bdrighttoleft") rightToLeft = true;
+                if (LowerCase(GetEnumPropText(p, "BiDiMode")) == "bdrighttoleft") rightToLeft = true;
             } else if (!byProgram) {
                 const int length = LOWORD(SendMessageW(Handle, SB_GETTEXTLENGTHW, i, 0));
                 std::wstring buffer(static_cast<std::size_t>(length) + 1, L'\0');
@@ -194,7 +190,7 @@ void TSkinStatusBar::PaintSkin(HDC dc, const TRect& rect) {
 }
 
 bool TSkinStatusBar::RightToLeft() const {
-    if (Lower(GetEnumPropText(Control, "BiDiMode")) == "bdrighttoleft") return true;
+    if (LowerCase(GetEnumPropText(Control, "BiDiMode")) == "bdrighttoleft") return true;
     return (GetWindowLongPtrW(Handle, GWL_EXSTYLE) & (WS_EX_RTLREADING | WS_EX_LAYOUTRTL)) != 0;
 }
 

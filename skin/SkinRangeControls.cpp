@@ -5,6 +5,8 @@
 #include "SkinImageDraw.h"
 #include "SkinManage.h"
 
+#include "Messages.h"
+
 #include <commctrl.h>
 
 #include <algorithm>
@@ -46,8 +48,9 @@ void TSkinTrackBar::RefreshSkin() {
 }
 
 bool TSkinTrackBar::BeforeMessage(TMessage& m) {
-    if ((m.Msg == WM_NOTIFY || m.Msg == CN_NOTIFY) && m.LParam && m.LParam != SM_MAGIC) {
-        auto* header = reinterpret_cast<NMHDR*>(m.LParam);
+    // The engine's ready signal (SM_SKINREADY) has CN_NOTIFY's number and carries no NMHDR.
+    const NMHDR* header = m.Msg == WM_NOTIFY || m.Msg == CN_NOTIFY ? ReflectedNotifyHeader(m) : nullptr;
+    if (header) {
         if (header->code == static_cast<UINT>(NM_CUSTOMDRAW)) {
             m.Result = CustomDraw(*reinterpret_cast<NMCUSTOMDRAW*>(m.LParam));
             return false;

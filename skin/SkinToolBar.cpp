@@ -5,6 +5,8 @@
 #include "SkinImageDraw.h"
 #include "SkinManage.h"
 
+#include "Messages.h"
+
 #include "Menus.h"
 
 void PaintToolBarBackground(TSkinData* skin, HDC dc, const TRect& rect) {
@@ -98,9 +100,10 @@ void TSkinToolBar::AttachControl(TAppSkinForm* form, TSkinData* skinData, bool c
 }
 
 bool TSkinToolBar::BeforeMessage(TMessage& m) {
-    if (m.Msg == CN_NOTIFY && m.LParam != SM_MAGIC && m.LParam) {
-        auto* header = reinterpret_cast<NMHDR*>(m.LParam);
-        if (header->code == static_cast<UINT>(NM_CUSTOMDRAW)) {
+    if (m.Msg == CN_NOTIFY) {
+        // The engine's ready signal (SM_SKINREADY) has the same number and carries no NMHDR.
+        const NMHDR* header = ReflectedNotifyHeader(m);
+        if (header && header->code == static_cast<UINT>(NM_CUSTOMDRAW)) {
             m.Result = CustomDraw(*reinterpret_cast<NMTBCUSTOMDRAW*>(m.LParam));
             return false;
         }

@@ -532,6 +532,75 @@ TEST_F(SkinFormTest, SkinLoadedAtRunTimeRepaintsEveryOpenWindow) {
     window_ = first;
 }
 
+// Right after a skin is loaded at run time, before the queued refresh runs, the window shows the
+// new skin's caption buttons, and they work: the close button, clicked then, closes the window.
+TEST_F(SkinFormTest, NewSkinsCaptionButtonsShowAndWorkAtOnce) {
+    HWND window = ShowSkinned();
+    skin_->ChangeSkinFile(String(TestSkinFolder()) + "/calm.skn");
+    ASSERT_EQ(skin_->SkinName, "Vestrel calm");
+    const TDataSkinSysButton* close = nullptr;
+    for (const auto& b : skin_->SysButtons)
+        if (b->Action == 0) close = b.get();
+    ASSERT_NE(close, nullptr);
+    ASSERT_EQ(close->Align, 1);
+    const TShot shot = PaintFrame();
+    ASSERT_NE(SkinManager()->RequestingData, nullptr) << "the refresh has not run yet";
+    // Every opaque pixel of the close picture's first frame is on the caption.
+    const int w = close->Image->Width() / std::max(close->FrameCount, 1), h = close->Image->Height();
+    HDC picture = close->Image->Canvas()->Handle();
+    int opaque = 0, shown = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const COLORREF p = GetPixel(picture, x, y);
+            if (p == RGB(255, 0, 255)) continue;
+            ++opaque;
+            const std::uint32_t rgb = (GetRValue(p) << 16) | (GetGValue(p) << 8) | GetBValue(p);
+            shown += shot.At(shot.Width - close->Xcoord + x, close->Ycoord + y) == rgb;
+        }
+    ASSERT_GT(opaque, 0);
+    ASSERT_EQ(shown, opaque) << "the new skin's close button is drawn at once";
+    RECT r{};
+    GetWindowRect(window, &r);
+    const POINT at{r.right - close->Xcoord + w / 2, r.top + close->Ycoord + h / 2};
+    SendMessageW(window, WM_NCLBUTTONDOWN, HTCAPTION, MAKELPARAM(at.x, at.y));
+    SendMessageW(window, WM_NCLBUTTONUP, HTCAPTION, MAKELPARAM(at.x, at.y));
+    ASSERT_NE(SkinManager()->RequestingData, nullptr);
+    EXPECT_TRUE(PumpUntil([&] { return !IsWindow(window); })) << "the close button closed the window";
+}
+
+// With the manager's one-shot flag a captioned top-level window is hidden from attaching until its
+// start; without the flag, or without a caption, it stays visible. Either way it ends visible and
+// skinned.
+TEST_F(SkinFormTest, OneShotFlagHidesAWindowWhileItIsSetUp) {
+    struct TCase {
+        bool oneShot;
+        DWORD style;
+        bool hiddenDuringSetUp;
+    } cases[] = {
+        {false, WS_OVERLAPPEDWINDOW, false},
+        {true, WS_OVERLAPPEDWINDOW, true},
+        {true, WS_POPUP | WS_BORDER | WS_SYSMENU, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << "one-shot " << c.oneShot << " style " << std::hex << c.style);
+        SkinManager()->OneShot = c.oneShot;
+        HWND window = CreateWindowExW(0, L"VestrelSkinProbeWindow", L"one-shot", c.style, 60, 60, 320, 200, nullptr,
+                                      nullptr, GetModuleHandleW(nullptr), nullptr);
+        ShowWindow(window, SW_SHOWNORMAL);
+        if (!SkinManager()->FindForm(window)) SetForegroundWindow(window);
+        TAppSkinForm* form = SkinManager()->FindForm(window);
+        ASSERT_NE(form, nullptr);
+        ASSERT_EQ(form->State, TAppSkinForm::fsAttached) << "not started yet";
+        EXPECT_EQ((GetWindowLongW(window, GWL_STYLE) & WS_VISIBLE) == 0, c.hiddenDuringSetUp);
+        EXPECT_TRUE(PumpUntil([&] { return form->State == TAppSkinForm::fsSkinned; }));
+        EXPECT_TRUE(IsWindowVisible(window));
+        EXPECT_EQ(SendMessageW(window, SM_ISSKINNED, 0, 0), 1);
+        DestroyWindow(window);
+        DrainMessages();
+    }
+    SkinManager()->OneShot = false;
+}
+
 // A skin that gives the icon button no picture keeps the button: the window's icon becomes its
 // picture (one frame) and is drawn at the button's place.
 TEST_F(SkinFormTest, IconButtonWithoutAPictureShowsTheWindowsIcon) {

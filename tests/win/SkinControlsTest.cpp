@@ -1420,6 +1420,43 @@ TEST_F(SkinControlsTest, RefreshLaysTheFormOutAgainAndKeepsItsSize) {
     EXPECT_EQ(f->State, TAppSkinForm::fsSkinned);
 }
 
+// Counts the engine's ready signal as the window's own procedure receives it.
+class TReadyCounter : public TWindowSubclass {
+public:
+    int Ready = 0;
+
+protected:
+    LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override {
+        if (message == SM_SKINREADY && wParam == 0 && lParam == SM_MAGIC) ++Ready;
+        return CallPrevious(message, wParam, lParam);
+    }
+};
+
+// A form hears that its skin is ready once its start is done and after each refresh; the same
+// number is the reflected WM_NOTIFY, and no control that handles that reads a header from it.
+TEST_F(SkinControlsTest, ReadySignalAfterTheStartAndEachRefresh) {
+    auto* bar = Add<TToolBar>(0, 0, 200, 26);
+    TReadyCounter counter;
+    ASSERT_TRUE(counter.Attach(form_->Handle()));
+    TAppSkinForm* f = ShowSkinned();
+    ASSERT_NE(f, nullptr);
+    ASSERT_NE(f->Skinners().ForControl(bar), nullptr);
+    EXPECT_EQ(counter.Ready, 1) << "at the end of the start";
+    SendMessageW(form_->Handle(), SM_REFRESHFORM, 0, 0);
+    EXPECT_EQ(counter.Ready, 2) << "at the end of the refresh";
+
+    HWND track = CreateWindowExW(0, TRACKBAR_CLASSW, L"", WS_CHILD | WS_VISIBLE, 10, 200, 160, 30, form_->Handle(),
+                                 nullptr, GetModuleHandleW(nullptr), nullptr);
+    Owned<TSkinTrackBar> trackSkinner(New<TSkinTrackBar>(nullptr));
+    trackSkinner->AttachWindow(track, skin_, nullptr, nullptr);
+    for (HWND w : {bar->Handle(), track, form_->Handle()}) {
+        EXPECT_EQ(SendMessageW(w, SM_SKINREADY, 0, SM_MAGIC), 0);
+    }
+    trackSkinner.reset();
+    DestroyWindow(track);
+    counter.Detach();
+}
+
 // The engine's own print request: the edit paints its client into the given DC and says so; the
 // same message number from anyone else is not taken for it.
 TEST_F(SkinControlsTest, EditAnswersTheEnginesPrintRequest) {
