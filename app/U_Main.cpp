@@ -154,16 +154,26 @@ void TFrm_Main::LoadRights() {
 
 // ---- Child windows ----------------------------------------------------------------------------------
 
+namespace {
+
+// Restores `form` when minimised (else shows it without activation), makes it visible, brings it
+// to the front and focuses it.
+void BringChildForward(TCustomForm* form) {
+    ShowWindow(form->Handle(), form->WindowState() == wsMinimized ? SW_SHOWNORMAL : SW_SHOWNA);
+    if (!form->Visible())
+        form->SetVisible(true);
+    form->BringToFront();
+    form->SetFocus();
+}
+
+}  // namespace
+
 TCustomForm* TFrm_Main::ShowChildForm(TClass formClass) {
     for (int i = 0; i < Screen->FormCount(); ++i) {
         TCustomForm* form = Screen->Forms(i);
         if (form->ClassType() != formClass)
             continue;
-        ShowWindow(form->Handle(), form->WindowState() == wsMinimized ? SW_SHOWNORMAL : SW_SHOWNA);
-        if (!form->Visible())
-            form->SetVisible(true);
-        form->BringToFront();
-        form->SetFocus();
+        BringChildForward(form);
         return form;
     }
     // An MDI child shows itself when it is made.
@@ -176,9 +186,11 @@ TCustomForm* TFrm_Main::ShowChildForm(TClass formClass) {
     return form;
 }
 
-TCustomForm* TFrm_Main::ShowPersonWindow() {
-    TClass personWindow = GetClass(kPersonWindowClass);
-    return personWindow ? ShowChildForm(personWindow) : nullptr;
+TFrm_Custom* TFrm_Main::ShowPersonWindow() {
+    if (!Frm_Custom)
+        return New<TFrm_Custom>(this);  // sets Frm_Custom as it is created
+    BringChildForward(Frm_Custom);
+    return Frm_Custom;
 }
 
 // ---- Actions ----------------------------------------------------------------------------------------
@@ -221,12 +233,12 @@ void TFrm_Main::EditCustExecute(TObject*) {
 // operator and the others go on; afterwards the list is read again and the selection cleared.
 void TFrm_Main::DelCustExecute(TObject*) {
     VLOG_TRACE(LogMain, "DelCustExecute");
-    auto* window = dynamic_cast<TFrm_Custom*>(ShowPersonWindow());
+    TFrm_Custom* window = ShowPersonWindow();
     TFrm_Data* data = Frm_Data;
     TADOQuery* persons = data->Qry_Cust;
-    TDBGridEh* grid = window ? window->Grid_Cust : nullptr;
+    TDBGridEh* grid = window->Grid_Cust;
     std::vector<TBookmark> marks;
-    if (grid && persons->Active())
+    if (persons->Active())
         for (int i = 0; i < grid->SelectedRowBookmarks()->Count(); ++i)
             marks.push_back(grid->SelectedRowBookmarks()->Items(i));
     if (Permit == 1 && !PersonsOwnedBy(persons, marks, OperatorName)) {
@@ -258,9 +270,8 @@ void TFrm_Main::DelCustExecute(TObject*) {
             VLOG_WARN(LogMain, "reading the persons again: %s", e.what());
         }
     }
-    if (grid && !marks.empty()) grid->SelectedRowBookmarks()->Clear();
-    if (window)
-        window->ShowPersonCount();
+    if (!marks.empty()) grid->SelectedRowBookmarks()->Clear();
+    window->ShowPersonCount();
 }
 
 // The combined search fills the person window's list: the window is opened first.
@@ -330,9 +341,8 @@ void TFrm_Main::ExportEmailExecute(TObject*) {
 
 void TFrm_Main::ExportCustCSVExecute(TObject*) {
     VLOG_TRACE(LogMain, "ExportCustCSVExecute");
-    auto* persons = dynamic_cast<TFrm_Custom*>(ShowPersonWindow());
-    if (persons)
-        ExportGridToExcel(Frm_Data->Qry_Cust, persons->Grid_Cust);
+    TFrm_Custom* persons = ShowPersonWindow();
+    ExportGridToExcel(Frm_Data->Qry_Cust, persons->Grid_Cust);
 }
 
 void TFrm_Main::ExportGridToExcel(TDataSet* query, TDBGridEh* grid) {
@@ -378,13 +388,12 @@ void TFrm_Main::ExportGridToExcel(TDataSet* query, TDBGridEh* grid) {
 
 void TFrm_Main::Cust_CustContactExecute(TObject*) {
     VLOG_TRACE(LogMain, "Cust_CustContactExecute");
-    auto* persons = dynamic_cast<TFrm_Custom*>(ShowPersonWindow());
+    TFrm_Custom* persons = ShowPersonWindow();
     Frm_Data->Qry_Contact->SetDataSource(Frm_Data->DS_Cust);
     RefillQuery(Frm_Data->Qry_Cust, PersonListSql(Rights[35], OperatorName));
     Frm_Data->Qry_Schedule->SetDataSource(Frm_Data->DS_Cust);
     // The record count in the status bar stays as it is.
-    if (persons)
-        SetupGridColumns(persons->Grid_Cust, Frm_Data->Qry_Cust, "Custom");
+    SetupGridColumns(persons->Grid_Cust, Frm_Data->Qry_Cust, "Custom");
 }
 
 namespace {
@@ -515,47 +524,41 @@ void TFrm_Main::DelBillExecute(TObject*) {
 // which the contact view replaced), the tree and the pages show.
 void TFrm_Main::Cust_CustExecute(TObject*) {
     VLOG_TRACE(LogMain, "Cust_CustExecute");
-    auto* persons = dynamic_cast<TFrm_Custom*>(ShowPersonWindow());
+    TFrm_Custom* persons = ShowPersonWindow();
     TFrm_Data* data = Frm_Data;
     data->Qry_Contact->SetDataSource(data->DS_Cust);
     OpenQuery(data->Qry_Cust, PersonListSql(Rights[8], OperatorName));
     OpenQuery(data->Qry_Contact, ContactDetailSql(Session.PersonScope()));
     ShowBand(CoolBar1, 0, true);
     ShowBand(CoolBar1, 1, false);
-    if (persons) {
-        persons->Panel6->SetVisible(true);
-        persons->Page_Cust->SetVisible(true);
-        persons->Page_Cust->SetAlign(alClient);
-        persons->TreeView1->SetVisible(true);
-    }
+    persons->Panel6->SetVisible(true);
+    persons->Page_Cust->SetVisible(true);
+    persons->Page_Cust->SetAlign(alClient);
+    persons->TreeView1->SetVisible(true);
     data->Qry_Schedule->SetDataSource(data->DS_Cust);
-    if (persons)
-        SetupGridColumns(persons->Grid_Cust, data->Qry_Cust, "Custom");
+    SetupGridColumns(persons->Grid_Cust, data->Qry_Cust, "Custom");
 }
 
 void TFrm_Main::Cust_ContactExecute(TObject*) {
     VLOG_TRACE(LogMain, "Cust_ContactExecute");
-    auto* persons = dynamic_cast<TFrm_Custom*>(ShowPersonWindow());
+    TFrm_Custom* persons = ShowPersonWindow();
     ShowBand(CoolBar1, 0, false);
     ShowBand(CoolBar1, 1, true);
-    if (persons) {
-        persons->Page_Cust->SetVisible(false);
-        persons->Panel6->SetVisible(false);
-    }
+    persons->Page_Cust->SetVisible(false);
+    persons->Panel6->SetVisible(false);
     Frm_Data->Qry_Contact->SetDataSource(nullptr);
     OpenQuery(Frm_Data->Qry_Contact, ContactListSql(Rights[8], OperatorName));
 }
 
 void TFrm_Main::MyCustExecute(TObject*) {
     VLOG_TRACE(LogMain, "MyCustExecute");
-    auto* persons = dynamic_cast<TFrm_Custom*>(ShowPersonWindow());
+    TFrm_Custom* persons = ShowPersonWindow();
     TFrm_Data* data = Frm_Data;
     data->Qry_Contact->SetDataSource(data->DS_Cust);
     OpenQuery(data->Qry_Cust, PersonListSql(false, OperatorName));
     OpenQuery(data->Qry_Contact, ContactDetailSql(Session.PersonScope()));
     data->Qry_Schedule->SetDataSource(data->DS_Cust);
-    if (persons)
-        SetupGridColumns(persons->Grid_Cust, data->Qry_Cust, "Custom");
+    SetupGridColumns(persons->Grid_Cust, data->Qry_Cust, "Custom");
 }
 
 void TFrm_Main::M_CompactDBExecute(TObject*) {

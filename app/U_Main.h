@@ -5,7 +5,7 @@
 // Every command logs its name (channel "main", trace). The person dialog (AddCust, EditCust), the
 // combined search, the category dialog, the column chooser and the e-mail export are shown
 // modally; the delete (DelCust) and the workbook export act on the person window's list.
-// The person window is found by its registered class (a program without it shows none). The
+// The person window is the one Frm_Custom refers to (made when there is none). The
 // commands no control reaches work all the same: compaction, another database, the workbook
 // import, the shell's documents and programs, the deletes of contacts, activities, goods and
 // bills, and the list views.
@@ -29,6 +29,8 @@
 #include "SkinStore.h"
 
 extern TLogChannel LogMain;  // "main"
+
+class TFrm_Custom;
 
 class TFrm_Main : public TForm {
     VESTREL_CLASS(TFrm_Main, TForm)
@@ -118,8 +120,9 @@ public:
     T* ShowChildForm() {
         return static_cast<T*>(ShowChildForm(T::StaticClass()));
     }
-    // ShowChildForm of the person window, once its class is registered (nullptr before).
-    TCustomForm* ShowPersonWindow();
+    // The person window (Frm_Custom) brought forward as ShowChildForm does; a new one owned by this
+    // window when there is none.
+    TFrm_Custom* ShowPersonWindow();
 
     // Actions.
     void AddCustExecute(TObject* Sender);
@@ -187,7 +190,5 @@ extern TFrm_Main* Frm_Main;
 // The folder for backups; it is made when the main window is first shown, and a failure is ignored.
 inline constexpr const char* kBackupFolder = "d:\\Backup";
 inline constexpr const char* kExportFolder = "Export";
-// The person window's class, looked up by name so that the frame works without it.
-inline constexpr const char* kPersonWindowClass = "TFrm_Custom";
 
 void RegisterMainClasses();

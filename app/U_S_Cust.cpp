@@ -104,13 +104,12 @@ void TFrm_S_Cust::btn_okClick(TObject*) {
         return;
     }
     // The list goes to the person window's grid: open it again if it was closed.
-    TFrm_Custom* persons = Frm_Custom ? Frm_Custom : dynamic_cast<TFrm_Custom*>(Frm_Main->ShowPersonWindow());
+    TFrm_Custom* persons = Frm_Custom ? Frm_Custom : Frm_Main->ShowPersonWindow();
     TADOQuery* list = Frm_Data->Qry_Cust;
     // A failed search leaves the list as it was.
     RefillQuery(list, sql);
     Frm_Main->StatusBar1->Panels()->Items(1)->SetText(PersonStatusText(list->RecordCount()));
-    if (persons)
-        SetupGridColumns(persons->Grid_Cust, list, "Custom");
+    SetupGridColumns(persons->Grid_Cust, list, "Custom");
     // The search leaves the dialog in front for the next one.
     if (Visible() && CanFocus())
         SetFocus();
