@@ -1,6 +1,7 @@
 #include "U_Main.h"
 
 #include "U_DataLogic.h"
+#include "ModalDialog.h"
 #include "DBGridEhImpExp.h"
 #include "Dialogs.h"
 #include "FormFields.h"
@@ -201,15 +202,7 @@ namespace {
 // the person list the dialog writes to) is opened first.
 void ShowPersonDialog(TFrm_Main* owner, int mode) {
     owner->ShowPersonWindow();
-    auto* dialog = New<TFrm_AddCust>(owner);
-    try {
-        dialog->PersonMode = mode;
-        dialog->ShowModal();
-    } catch (...) {
-        dialog->Free();
-        throw;
-    }
-    dialog->Free();
+    ShowModalDialog<TFrm_AddCust>(owner, [mode](TFrm_AddCust& dialog) { dialog.PersonMode = mode; });
 }
 
 }  // namespace
@@ -278,31 +271,18 @@ void TFrm_Main::DelCustExecute(TObject*) {
 void TFrm_Main::SearchCustExecute(TObject*) {
     VLOG_TRACE(LogMain, "SearchCustExecute");
     ShowPersonWindow();
-    auto* dialog = New<TFrm_S_Cust>(this);
-    try {
-        dialog->ShowModal();
-    } catch (...) {
-        dialog->Free();
-        throw;
-    }
-    dialog->Free();
+    ShowModalDialog<TFrm_S_Cust>(this);
 }
 
 namespace {
 
 // The category dialog over `table` for management, shown modally and freed.
 void ManageCategories(TFrm_Main* owner, const char* table, const char* caption) {
-    auto* dialog = New<TFrm_Tree>(owner);
-    try {
-        dialog->TreeTable = table;
-        dialog->TreeCaption = caption;
-        dialog->PickMode = 0;
-        dialog->ShowModal();
-    } catch (...) {
-        dialog->Free();
-        throw;
-    }
-    dialog->Free();
+    ShowModalDialog<TFrm_Tree>(owner, [table, caption](TFrm_Tree& dialog) {
+        dialog.TreeTable = table;
+        dialog.TreeCaption = caption;
+        dialog.PickMode = 0;
+    });
 }
 
 }  // namespace
@@ -316,27 +296,12 @@ void TFrm_Main::ShowField_CustExecute(TObject*) {
     VLOG_TRACE(LogMain, "ShowField_CustExecute");
     if (Frm_Field)
         return;
-    auto* chooser = New<TFrm_Field>(Application);
-    try {
-        chooser->ColumnTable = "Custom";
-        chooser->ShowModal();
-    } catch (...) {
-        chooser->Free();
-        throw;
-    }
-    chooser->Free();
+    ShowModalDialog<TFrm_Field>(Application, [](TFrm_Field& chooser) { chooser.ColumnTable = "Custom"; });
 }
 
 void TFrm_Main::ExportEmailExecute(TObject*) {
     VLOG_TRACE(LogMain, "ExportEmailExecute");
-    auto* dialog = New<TFrm_Email>(Application);
-    try {
-        dialog->ShowModal();
-    } catch (...) {
-        dialog->Free();
-        throw;
-    }
-    dialog->Free();
+    ShowModalDialog<TFrm_Email>(Application);
 }
 
 void TFrm_Main::ExportCustCSVExecute(TObject*) {
@@ -591,20 +556,10 @@ void TFrm_Main::TB_NavClick(TObject* sender) {
 
 void TFrm_Main::Sys_ReloginClick(TObject*) {
     VLOG_TRACE(LogMain, "Sys_ReloginClick");
-    for (int i = MDIChildCount() - 1; i >= 0; --i)
-        MDIChildren(i)->Close();
-    auto* login = New<TFrm_Login>(this);
-    Frm_Login = login;
-    try {
-        login->ShowModal();
-    } catch (...) {
-        Frm_Login = nullptr;
-        login->Free();
-        throw;
-    }
+    CloseChildren(this);
     // The dialog is freed: the global must not keep pointing at it.
-    Frm_Login = nullptr;
-    login->Free();
+    const auto forget = OnScopeExit([] { Frm_Login = nullptr; });
+    ShowModalDialog<TFrm_Login>(this, [](TFrm_Login& login) { Frm_Login = &login; });
 }
 
 void TFrm_Main::N15Click(TObject* sender) {
@@ -674,21 +629,12 @@ void TFrm_Main::sss1Click(TObject*) {
         RecordHeaders(Frm_Data->ADOConnection1, Frm_Data->Qry_Temp, sheet);
         OpenQuery(Frm_Data->Qry_Import, kImportMappingSql);
         PrefillMapping(Frm_Data->Qry_Import, Frm_Data->Qry_Temp);
+        ShowModalDialog<TFrm_Import>(Application,
+                                     [](TFrm_Import& dialog) { dialog.TableName = ImportTexts::TableName; });
     } catch (...) {
         release();
         throw;
     }
-
-    auto* dialog = New<TFrm_Import>(Application);
-    try {
-        dialog->TableName = ImportTexts::TableName;
-        dialog->ShowModal();
-    } catch (...) {
-        dialog->Free();
-        release();
-        throw;
-    }
-    dialog->Free();
 }
 
 void TFrm_Main::Sys_CompactClick(TObject* sender) {

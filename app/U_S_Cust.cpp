@@ -1,6 +1,7 @@
 #include "U_S_Cust.h"
 
 #include "Dialogs.h"
+#include "ModalDialog.h"
 #include "FormFields.h"
 #include "OperatorSession.h"
 #include "TypeRegistry.h"
@@ -84,17 +85,11 @@ void TFrm_S_Cust::btn_exitClick(TObject*) {
 }
 
 void TFrm_S_Cust::Btn_LookupClick(TObject*) {
-    auto* tree = New<TFrm_Tree>(Application);
-    try {
-        tree->PickMode = 2;
-        tree->TreeTable = TreeTexts::PersonTable;
-        tree->TreeCaption = TreeTexts::PersonCaption;
-        tree->ShowModal();
-    } catch (...) {
-        tree->Free();
-        throw;
-    }
-    tree->Free();
+    ShowModalDialog<TFrm_Tree>(Application, [](TFrm_Tree& tree) {
+        tree.PickMode = 2;
+        tree.TreeTable = TreeTexts::PersonTable;
+        tree.TreeCaption = TreeTexts::PersonCaption;
+    });
 }
 
 void TFrm_S_Cust::btn_okClick(TObject*) {
