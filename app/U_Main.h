@@ -104,7 +104,7 @@ public:
     // Makes the folders the program uses, shows the caption from T_SoftInfo, starts Timer1 and
     // shows the person window.
     void FormShow(TObject* Sender);
-    void Timer1Timer(TObject* Sender);
+    void Timer1Timer(TObject* Sender);  // does nothing
     // The clock: status panel 3.
     void Timer2Timer(TObject* Sender);
     // Caption from T_SoftInfo, [Config] Category, the program's path in status panel 2.
@@ -147,6 +147,7 @@ public:
     void MyCustExecute(TObject* Sender);
     void M_CompactDBExecute(TObject* Sender);
     void Goods_CategoryExecute(TObject* Sender);
+    // Actions whose handlers do nothing.
     void ExportCSVScheduleExecute(TObject* Sender) {}
     void ExportContactCSVExecute(TObject* Sender) {}
     void M_UserListExecute(TObject* Sender) {}
@@ -159,7 +160,7 @@ public:
     void N15Click(TObject* Sender);  // EditCust when it is enabled
     void N20Click(TObject* Sender);  // SearchCust
     void N2Click(TObject* Sender);   // closes the main window (ends the program)
-    void TB_PostClick(TObject* Sender) {}
+    void TB_PostClick(TObject* Sender) {}  // does nothing
     // The workbook import: chooses an .xls file, opens it through the spreadsheet objects, keeps
     // its headers in T_Temp, proposes the mapping and shows the mapping dialog. A file that is not
     // a readable workbook is said so, and nothing is imported.
