@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "Encoding.h"
+#include "ModalDialog.h"
 #include "FormFields.h"
 #include "OperatorSession.h"
 #include "PersonCount.h"
@@ -363,17 +364,11 @@ void TFrm_AddCust::Edit_EmailDblClick(TObject*) {
 }
 
 void TFrm_AddCust::Edit_CategoryButtonClick(TObject*) {
-    auto* tree = New<TFrm_Tree>(this);
-    try {
-        tree->PickMode = 1;
-        tree->TreeTable = AddCustTexts::CategoryTable;
-        tree->TreeCaption = AddCustTexts::CategoryCaption;
-        tree->ShowModal();
-    } catch (...) {
-        tree->Free();
-        throw;
-    }
-    tree->Free();
+    ShowModalDialog<TFrm_Tree>(this, [](TFrm_Tree& tree) {
+        tree.PickMode = 1;
+        tree.TreeTable = AddCustTexts::CategoryTable;
+        tree.TreeCaption = AddCustTexts::CategoryCaption;
+    });
 }
 
 void RegisterAddCustClasses() {

@@ -8,8 +8,6 @@
 #include "U_CustomTexts.h"
 #include "U_treeTexts.h"
 
-#include <sqlite3.h>
-
 #include <map>
 
 namespace {
@@ -60,12 +58,7 @@ std::vector<String> ColumnNamesOf(const TDataSet* dataSet) {
 
 std::vector<String> ColumnNamesOfTable(TADOConnection* connection, const String& table) {
     connection->CheckConnected();
-    SqliteStatement statement = connection->Database().Prepare(CategoryTableSql(table));
-    std::vector<String> names;
-    const int count = sqlite3_column_count(statement.Handle());
-    for (int i = 0; i < count; ++i)
-        names.emplace_back(sqlite3_column_name(statement.Handle(), i));
-    return names;
+    return connection->Database().Prepare(CategoryTableSql(table)).ColumnNames();
 }
 
 String QuickSearchSql(const String& field, const String& key, const TPersonScope& scope) {

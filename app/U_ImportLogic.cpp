@@ -121,91 +121,107 @@ String FinishImportTransaction(TADOConnection* connection) {
     }
 }
 
+namespace {
+
+// The target field of each of `columns` in `list`; with `skipName` a target "Name" is left out
+// (nullptr).
+std::vector<TField*> TargetFields(TADOQuery* list, const std::vector<TImportColumn>& columns, const char* table,
+                                  bool skipName) {
+    std::vector<TField*> fields;
+    for (const TImportColumn& c : columns)
+        fields.push_back(skipName && c.Target == "Name" ? nullptr : TargetField(list, c, table));
+    return fields;
+}
+
+// Every text of `columns` must fit its text field before anything is written.
+void CheckTextLengths(const std::vector<TImportColumn>& columns, const std::vector<TField*>& fields,
+                      const TImportSheet& sheet) {
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        if (!fields[i] || !IsFamilyText(fields[i]) || fields[i]->Size() <= 0) continue;
+        for (int r = 2; r <= sheet.Rows; ++r) {
+            const std::size_t length = Utf8Length(sheet.Text(r, columns[i].Column));
+            if (length > std::size_t(fields[i]->Size()))
+                throw EImportError("第 " + std::to_string(r) + " 行“" + columns[i].Header + "”列的内容有 " +
+                                   std::to_string(length) + " 个字符，超过了“" + columns[i].Target + "”的长度 " +
+                                   std::to_string(fields[i]->Size()) + "。没有导入任何记录。");
+        }
+    }
+}
+
+// A new row of `list` for person `code`, owned by `operatorName`, with sheet row `r` in `fields`.
+void AppendSheetRow(TADOQuery* list, int code, const String& operatorName, const std::vector<TImportColumn>& columns,
+                    const std::vector<TField*>& fields, const TImportSheet& sheet, int r) {
+    list->Append();
+    list->FieldByName("CustCode")->SetAsInteger(code);
+    list->FieldByName("F_User")->SetAsString(operatorName);
+    for (std::size_t i = 0; i < columns.size(); ++i)
+        if (fields[i])
+            fields[i]->SetAsString(sheet.Text(r, columns[i].Column));
+    list->Post();
+}
+
+// The persons and contacts lists read again, without rows a rollback took back.
+void ReadListsAgain(const TImportTargets& targets) {
+    targets.Persons->Close();
+    targets.Persons->Open();
+    targets.Contacts->Close();
+    targets.Contacts->Open();
+}
+
+// Sheet row `r` failed with `detail`: nothing of it stays; the rows before it do, unless they
+// cannot be committed. Raises what the operator is told.
+[[noreturn]] void FailSheetRow(const TImportTargets& targets, int r, int imported, String detail) {
+    try {
+        if (targets.Persons->State() != dsBrowse) targets.Persons->Cancel();
+        if (targets.Contacts->State() != dsBrowse) targets.Contacts->Cancel();
+        targets.Connection->RollbackTrans();
+    } catch (const std::exception& cleanup) {
+        detail += String("; ") + cleanup.what();
+    }
+    const String commitError = FinishImportTransaction(targets.Connection);
+    try {
+        ReadListsAgain(targets);
+    } catch (const std::exception& cleanup) {
+        detail += String("; ") + cleanup.what();
+    }
+    if (!commitError.empty())
+        throw EImportError("导入Excel第 " + std::to_string(r) + " 行时出错：" + detail + "; " + commitError + "\n" +
+                           kNothingImported);
+    throw EImportError("导入Excel第 " + std::to_string(r) + " 行时出错：" + detail + "\n此前的 " +
+                       std::to_string(imported) + " 条记录已经导入。");
+}
+
+}  // namespace
+
 int ImportSheetRows(const TImportTargets& targets, const std::vector<TImportColumn>& personColumns,
                     const std::vector<TImportColumn>& contactColumns, const TImportSheet& sheet) {
-    TADOQuery* persons = targets.Persons;
-    TADOQuery* contacts = targets.Contacts;
-    std::vector<TField*> personFields, contactFields;
-    // A person target "Name" is left out.
-    for (const TImportColumn& c : personColumns)
-        personFields.push_back(c.Target == "Name" ? nullptr : TargetField(persons, c, "custom"));
-    for (const TImportColumn& c : contactColumns) contactFields.push_back(TargetField(contacts, c, "contact"));
-
-    // Every text must fit its column before anything is written.
-    auto check = [&](const std::vector<TImportColumn>& columns, const std::vector<TField*>& fields) {
-        for (std::size_t i = 0; i < columns.size(); ++i) {
-            if (!fields[i] || !IsFamilyText(fields[i]) || fields[i]->Size() <= 0) continue;
-            for (int r = 2; r <= sheet.Rows; ++r) {
-                const std::size_t length = Utf8Length(sheet.Text(r, columns[i].Column));
-                if (length > std::size_t(fields[i]->Size()))
-                    throw EImportError("第 " + std::to_string(r) + " 行“" + columns[i].Header + "”列的内容有 " +
-                                       std::to_string(length) + " 个字符，超过了“" + columns[i].Target + "”的长度 " +
-                                       std::to_string(fields[i]->Size()) + "。没有导入任何记录。");
-            }
-        }
-    };
-    check(personColumns, personFields);
-    check(contactColumns, contactFields);
+    const std::vector<TField*> personFields = TargetFields(targets.Persons, personColumns, "custom", true);
+    const std::vector<TField*> contactFields = TargetFields(targets.Contacts, contactColumns, "contact", false);
+    CheckTextLengths(personColumns, personFields, sheet);
+    CheckTextLengths(contactColumns, contactFields, sheet);
 
     OpenQuery(targets.Work, "select max(CustCode) as T_Code from Custom");
     int code = targets.Work->FieldByName("T_Code")->AsInteger();
 
     TADOConnection* connection = targets.Connection;
-    // The persons and contacts lists read again, without rows a rollback took back.
-    auto readListsAgain = [&]() {
-        persons->Close();
-        persons->Open();
-        contacts->Close();
-        contacts->Open();
-    };
     int imported = 0;
     connection->BeginTrans();
     for (int r = 2; r <= sheet.Rows; ++r) {
         ++code;
         connection->BeginTrans();
         try {
-            persons->Append();
-            persons->FieldByName("CustCode")->SetAsInteger(code);
-            persons->FieldByName("F_User")->SetAsString(targets.OperatorName);
-            for (std::size_t i = 0; i < personColumns.size(); ++i)
-                if (personFields[i])
-                    personFields[i]->SetAsString(sheet.Text(r, personColumns[i].Column));
-            persons->Post();
-            contacts->Append();
-            contacts->FieldByName("CustCode")->SetAsInteger(code);
-            contacts->FieldByName("F_User")->SetAsString(targets.OperatorName);
-            for (std::size_t i = 0; i < contactColumns.size(); ++i)
-                contactFields[i]->SetAsString(sheet.Text(r, contactColumns[i].Column));
-            contacts->Post();
+            AppendSheetRow(targets.Persons, code, targets.OperatorName, personColumns, personFields, sheet, r);
+            AppendSheetRow(targets.Contacts, code, targets.OperatorName, contactColumns, contactFields, sheet, r);
             connection->CommitTrans();
             ++imported;
         } catch (const std::exception& e) {
-            // Nothing of this row stays; the rows before it do, unless they cannot be committed.
-            String detail = e.what();
-            try {
-                if (persons->State() != dsBrowse) persons->Cancel();
-                if (contacts->State() != dsBrowse) contacts->Cancel();
-                connection->RollbackTrans();
-            } catch (const std::exception& cleanup) {
-                detail += String("; ") + cleanup.what();
-            }
-            const String commitError = FinishImportTransaction(connection);
-            try {
-                readListsAgain();
-            } catch (const std::exception& cleanup) {
-                detail += String("; ") + cleanup.what();
-            }
-            if (!commitError.empty())
-                throw EImportError("导入Excel第 " + std::to_string(r) + " 行时出错：" + detail + "; " + commitError +
-                                   "\n" + kNothingImported);
-            throw EImportError("导入Excel第 " + std::to_string(r) + " 行时出错：" + detail + "\n此前的 " +
-                               std::to_string(imported) + " 条记录已经导入。");
+            FailSheetRow(targets, r, imported, e.what());
         }
     }
     const String commitError = FinishImportTransaction(connection);
     if (!commitError.empty()) {
         try {
-            readListsAgain();
+            ReadListsAgain(targets);
         } catch (const std::exception&) {
         }
         throw EImportError("导入数据失败：" + commitError + "\n" + kNothingImported);

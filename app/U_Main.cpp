@@ -1,6 +1,7 @@
 #include "U_Main.h"
 
 #include "U_DataLogic.h"
+#include "ModalDialog.h"
 #include "DBGridEhImpExp.h"
 #include "Dialogs.h"
 #include "FormFields.h"
@@ -154,16 +155,26 @@ void TFrm_Main::LoadRights() {
 
 // ---- Child windows ----------------------------------------------------------------------------------
 
+namespace {
+
+// Restores `form` when minimised (else shows it without activation), makes it visible, brings it
+// to the front and focuses it.
+void BringChildForward(TCustomForm* form) {
+    ShowWindow(form->Handle(), form->WindowState() == wsMinimized ? SW_SHOWNORMAL : SW_SHOWNA);
+    if (!form->Visible())
+        form->SetVisible(true);
+    form->BringToFront();
+    form->SetFocus();
+}
+
+}  // namespace
+
 TCustomForm* TFrm_Main::ShowChildForm(TClass formClass) {
     for (int i = 0; i < Screen->FormCount(); ++i) {
         TCustomForm* form = Screen->Forms(i);
         if (form->ClassType() != formClass)
             continue;
-        ShowWindow(form->Handle(), form->WindowState() == wsMinimized ? SW_SHOWNORMAL : SW_SHOWNA);
-        if (!form->Visible())
-            form->SetVisible(true);
-        form->BringToFront();
-        form->SetFocus();
+        BringChildForward(form);
         return form;
     }
     // An MDI child shows itself when it is made.
@@ -176,9 +187,11 @@ TCustomForm* TFrm_Main::ShowChildForm(TClass formClass) {
     return form;
 }
 
-TCustomForm* TFrm_Main::ShowPersonWindow() {
-    TClass personWindow = GetClass(kPersonWindowClass);
-    return personWindow ? ShowChildForm(personWindow) : nullptr;
+TFrm_Custom* TFrm_Main::ShowPersonWindow() {
+    if (!Frm_Custom)
+        return New<TFrm_Custom>(this);  // sets Frm_Custom as it is created
+    BringChildForward(Frm_Custom);
+    return Frm_Custom;
 }
 
 // ---- Actions ----------------------------------------------------------------------------------------
@@ -189,15 +202,7 @@ namespace {
 // the person list the dialog writes to) is opened first.
 void ShowPersonDialog(TFrm_Main* owner, int mode) {
     owner->ShowPersonWindow();
-    auto* dialog = New<TFrm_AddCust>(owner);
-    try {
-        dialog->PersonMode = mode;
-        dialog->ShowModal();
-    } catch (...) {
-        dialog->Free();
-        throw;
-    }
-    dialog->Free();
+    ShowModalDialog<TFrm_AddCust>(owner, [mode](TFrm_AddCust& dialog) { dialog.PersonMode = mode; });
 }
 
 }  // namespace
@@ -221,12 +226,12 @@ void TFrm_Main::EditCustExecute(TObject*) {
 // operator and the others go on; afterwards the list is read again and the selection cleared.
 void TFrm_Main::DelCustExecute(TObject*) {
     VLOG_TRACE(LogMain, "DelCustExecute");
-    auto* window = dynamic_cast<TFrm_Custom*>(ShowPersonWindow());
+    TFrm_Custom* window = ShowPersonWindow();
     TFrm_Data* data = Frm_Data;
     TADOQuery* persons = data->Qry_Cust;
-    TDBGridEh* grid = window ? window->Grid_Cust : nullptr;
+    TDBGridEh* grid = window->Grid_Cust;
     std::vector<TBookmark> marks;
-    if (grid && persons->Active())
+    if (persons->Active())
         for (int i = 0; i < grid->SelectedRowBookmarks()->Count(); ++i)
             marks.push_back(grid->SelectedRowBookmarks()->Items(i));
     if (Permit == 1 && !PersonsOwnedBy(persons, marks, OperatorName)) {
@@ -258,40 +263,26 @@ void TFrm_Main::DelCustExecute(TObject*) {
             VLOG_WARN(LogMain, "reading the persons again: %s", e.what());
         }
     }
-    if (grid && !marks.empty()) grid->SelectedRowBookmarks()->Clear();
-    if (window)
-        window->ShowPersonCount();
+    if (!marks.empty()) grid->SelectedRowBookmarks()->Clear();
+    window->ShowPersonCount();
 }
 
 // The combined search fills the person window's list: the window is opened first.
 void TFrm_Main::SearchCustExecute(TObject*) {
     VLOG_TRACE(LogMain, "SearchCustExecute");
     ShowPersonWindow();
-    auto* dialog = New<TFrm_S_Cust>(this);
-    try {
-        dialog->ShowModal();
-    } catch (...) {
-        dialog->Free();
-        throw;
-    }
-    dialog->Free();
+    ShowModalDialog<TFrm_S_Cust>(this);
 }
 
 namespace {
 
 // The category dialog over `table` for management, shown modally and freed.
 void ManageCategories(TFrm_Main* owner, const char* table, const char* caption) {
-    auto* dialog = New<TFrm_Tree>(owner);
-    try {
-        dialog->TreeTable = table;
-        dialog->TreeCaption = caption;
-        dialog->PickMode = 0;
-        dialog->ShowModal();
-    } catch (...) {
-        dialog->Free();
-        throw;
-    }
-    dialog->Free();
+    ShowModalDialog<TFrm_Tree>(owner, [table, caption](TFrm_Tree& dialog) {
+        dialog.TreeTable = table;
+        dialog.TreeCaption = caption;
+        dialog.PickMode = 0;
+    });
 }
 
 }  // namespace
@@ -305,34 +296,18 @@ void TFrm_Main::ShowField_CustExecute(TObject*) {
     VLOG_TRACE(LogMain, "ShowField_CustExecute");
     if (Frm_Field)
         return;
-    auto* chooser = New<TFrm_Field>(Application);
-    try {
-        chooser->ColumnTable = "Custom";
-        chooser->ShowModal();
-    } catch (...) {
-        chooser->Free();
-        throw;
-    }
-    chooser->Free();
+    ShowModalDialog<TFrm_Field>(Application, [](TFrm_Field& chooser) { chooser.ColumnTable = "Custom"; });
 }
 
 void TFrm_Main::ExportEmailExecute(TObject*) {
     VLOG_TRACE(LogMain, "ExportEmailExecute");
-    auto* dialog = New<TFrm_Email>(Application);
-    try {
-        dialog->ShowModal();
-    } catch (...) {
-        dialog->Free();
-        throw;
-    }
-    dialog->Free();
+    ShowModalDialog<TFrm_Email>(Application);
 }
 
 void TFrm_Main::ExportCustCSVExecute(TObject*) {
     VLOG_TRACE(LogMain, "ExportCustCSVExecute");
-    auto* persons = dynamic_cast<TFrm_Custom*>(ShowPersonWindow());
-    if (persons)
-        ExportGridToExcel(Frm_Data->Qry_Cust, persons->Grid_Cust);
+    TFrm_Custom* persons = ShowPersonWindow();
+    ExportGridToExcel(Frm_Data->Qry_Cust, persons->Grid_Cust);
 }
 
 void TFrm_Main::ExportGridToExcel(TDataSet* query, TDBGridEh* grid) {
@@ -378,13 +353,12 @@ void TFrm_Main::ExportGridToExcel(TDataSet* query, TDBGridEh* grid) {
 
 void TFrm_Main::Cust_CustContactExecute(TObject*) {
     VLOG_TRACE(LogMain, "Cust_CustContactExecute");
-    auto* persons = dynamic_cast<TFrm_Custom*>(ShowPersonWindow());
+    TFrm_Custom* persons = ShowPersonWindow();
     Frm_Data->Qry_Contact->SetDataSource(Frm_Data->DS_Cust);
     RefillQuery(Frm_Data->Qry_Cust, PersonListSql(Rights[35], OperatorName));
     Frm_Data->Qry_Schedule->SetDataSource(Frm_Data->DS_Cust);
     // The record count in the status bar stays as it is.
-    if (persons)
-        SetupGridColumns(persons->Grid_Cust, Frm_Data->Qry_Cust, "Custom");
+    SetupGridColumns(persons->Grid_Cust, Frm_Data->Qry_Cust, "Custom");
 }
 
 namespace {
@@ -515,47 +489,41 @@ void TFrm_Main::DelBillExecute(TObject*) {
 // which the contact view replaced), the tree and the pages show.
 void TFrm_Main::Cust_CustExecute(TObject*) {
     VLOG_TRACE(LogMain, "Cust_CustExecute");
-    auto* persons = dynamic_cast<TFrm_Custom*>(ShowPersonWindow());
+    TFrm_Custom* persons = ShowPersonWindow();
     TFrm_Data* data = Frm_Data;
     data->Qry_Contact->SetDataSource(data->DS_Cust);
     OpenQuery(data->Qry_Cust, PersonListSql(Rights[8], OperatorName));
     OpenQuery(data->Qry_Contact, ContactDetailSql(Session.PersonScope()));
     ShowBand(CoolBar1, 0, true);
     ShowBand(CoolBar1, 1, false);
-    if (persons) {
-        persons->Panel6->SetVisible(true);
-        persons->Page_Cust->SetVisible(true);
-        persons->Page_Cust->SetAlign(alClient);
-        persons->TreeView1->SetVisible(true);
-    }
+    persons->Panel6->SetVisible(true);
+    persons->Page_Cust->SetVisible(true);
+    persons->Page_Cust->SetAlign(alClient);
+    persons->TreeView1->SetVisible(true);
     data->Qry_Schedule->SetDataSource(data->DS_Cust);
-    if (persons)
-        SetupGridColumns(persons->Grid_Cust, data->Qry_Cust, "Custom");
+    SetupGridColumns(persons->Grid_Cust, data->Qry_Cust, "Custom");
 }
 
 void TFrm_Main::Cust_ContactExecute(TObject*) {
     VLOG_TRACE(LogMain, "Cust_ContactExecute");
-    auto* persons = dynamic_cast<TFrm_Custom*>(ShowPersonWindow());
+    TFrm_Custom* persons = ShowPersonWindow();
     ShowBand(CoolBar1, 0, false);
     ShowBand(CoolBar1, 1, true);
-    if (persons) {
-        persons->Page_Cust->SetVisible(false);
-        persons->Panel6->SetVisible(false);
-    }
+    persons->Page_Cust->SetVisible(false);
+    persons->Panel6->SetVisible(false);
     Frm_Data->Qry_Contact->SetDataSource(nullptr);
     OpenQuery(Frm_Data->Qry_Contact, ContactListSql(Rights[8], OperatorName));
 }
 
 void TFrm_Main::MyCustExecute(TObject*) {
     VLOG_TRACE(LogMain, "MyCustExecute");
-    auto* persons = dynamic_cast<TFrm_Custom*>(ShowPersonWindow());
+    TFrm_Custom* persons = ShowPersonWindow();
     TFrm_Data* data = Frm_Data;
     data->Qry_Contact->SetDataSource(data->DS_Cust);
     OpenQuery(data->Qry_Cust, PersonListSql(false, OperatorName));
     OpenQuery(data->Qry_Contact, ContactDetailSql(Session.PersonScope()));
     data->Qry_Schedule->SetDataSource(data->DS_Cust);
-    if (persons)
-        SetupGridColumns(persons->Grid_Cust, data->Qry_Cust, "Custom");
+    SetupGridColumns(persons->Grid_Cust, data->Qry_Cust, "Custom");
 }
 
 void TFrm_Main::M_CompactDBExecute(TObject*) {
@@ -588,20 +556,10 @@ void TFrm_Main::TB_NavClick(TObject* sender) {
 
 void TFrm_Main::Sys_ReloginClick(TObject*) {
     VLOG_TRACE(LogMain, "Sys_ReloginClick");
-    for (int i = MDIChildCount() - 1; i >= 0; --i)
-        MDIChildren(i)->Close();
-    auto* login = New<TFrm_Login>(this);
-    Frm_Login = login;
-    try {
-        login->ShowModal();
-    } catch (...) {
-        Frm_Login = nullptr;
-        login->Free();
-        throw;
-    }
+    CloseChildren(this);
     // The dialog is freed: the global must not keep pointing at it.
-    Frm_Login = nullptr;
-    login->Free();
+    const auto forget = OnScopeExit([] { Frm_Login = nullptr; });
+    ShowModalDialog<TFrm_Login>(this, [](TFrm_Login& login) { Frm_Login = &login; });
 }
 
 void TFrm_Main::N15Click(TObject* sender) {
@@ -671,21 +629,12 @@ void TFrm_Main::sss1Click(TObject*) {
         RecordHeaders(Frm_Data->ADOConnection1, Frm_Data->Qry_Temp, sheet);
         OpenQuery(Frm_Data->Qry_Import, kImportMappingSql);
         PrefillMapping(Frm_Data->Qry_Import, Frm_Data->Qry_Temp);
+        ShowModalDialog<TFrm_Import>(Application,
+                                     [](TFrm_Import& dialog) { dialog.TableName = ImportTexts::TableName; });
     } catch (...) {
         release();
         throw;
     }
-
-    auto* dialog = New<TFrm_Import>(Application);
-    try {
-        dialog->TableName = ImportTexts::TableName;
-        dialog->ShowModal();
-    } catch (...) {
-        dialog->Free();
-        release();
-        throw;
-    }
-    dialog->Free();
 }
 
 void TFrm_Main::Sys_CompactClick(TObject* sender) {

@@ -5,7 +5,7 @@
 // Every command logs its name (channel "main", trace). The person dialog (AddCust, EditCust), the
 // combined search, the category dialog, the column chooser and the e-mail export are shown
 // modally; the delete (DelCust) and the workbook export act on the person window's list.
-// The person window is found by its registered class (a program without it shows none). The
+// The person window is the one Frm_Custom refers to (made when there is none). The
 // commands no control reaches work all the same: compaction, another database, the workbook
 // import, the shell's documents and programs, the deletes of contacts, activities, goods and
 // bills, and the list views.
@@ -29,6 +29,8 @@
 #include "SkinStore.h"
 
 extern TLogChannel LogMain;  // "main"
+
+class TFrm_Custom;
 
 class TFrm_Main : public TForm {
     VESTREL_CLASS(TFrm_Main, TForm)
@@ -102,7 +104,7 @@ public:
     // Makes the folders the program uses, shows the caption from T_SoftInfo, starts Timer1 and
     // shows the person window.
     void FormShow(TObject* Sender);
-    void Timer1Timer(TObject* Sender);
+    void Timer1Timer(TObject* Sender);  // does nothing
     // The clock: status panel 3.
     void Timer2Timer(TObject* Sender);
     // Caption from T_SoftInfo, [Config] Category, the program's path in status panel 2.
@@ -118,8 +120,9 @@ public:
     T* ShowChildForm() {
         return static_cast<T*>(ShowChildForm(T::StaticClass()));
     }
-    // ShowChildForm of the person window, once its class is registered (nullptr before).
-    TCustomForm* ShowPersonWindow();
+    // The person window (Frm_Custom) brought forward as ShowChildForm does; a new one owned by this
+    // window when there is none.
+    TFrm_Custom* ShowPersonWindow();
 
     // Actions.
     void AddCustExecute(TObject* Sender);
@@ -144,6 +147,7 @@ public:
     void MyCustExecute(TObject* Sender);
     void M_CompactDBExecute(TObject* Sender);
     void Goods_CategoryExecute(TObject* Sender);
+    // Actions whose handlers do nothing.
     void ExportCSVScheduleExecute(TObject* Sender) {}
     void ExportContactCSVExecute(TObject* Sender) {}
     void M_UserListExecute(TObject* Sender) {}
@@ -156,7 +160,7 @@ public:
     void N15Click(TObject* Sender);  // EditCust when it is enabled
     void N20Click(TObject* Sender);  // SearchCust
     void N2Click(TObject* Sender);   // closes the main window (ends the program)
-    void TB_PostClick(TObject* Sender) {}
+    void TB_PostClick(TObject* Sender) {}  // does nothing
     // The workbook import: chooses an .xls file, opens it through the spreadsheet objects, keeps
     // its headers in T_Temp, proposes the mapping and shows the mapping dialog. A file that is not
     // a readable workbook is said so, and nothing is imported.
@@ -187,7 +191,5 @@ extern TFrm_Main* Frm_Main;
 // The folder for backups; it is made when the main window is first shown, and a failure is ignored.
 inline constexpr const char* kBackupFolder = "d:\\Backup";
 inline constexpr const char* kExportFolder = "Export";
-// The person window's class, looked up by name so that the frame works without it.
-inline constexpr const char* kPersonWindowClass = "TFrm_Custom";
 
 void RegisterMainClasses();

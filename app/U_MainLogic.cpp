@@ -5,7 +5,6 @@
 #include "DataSetWalk.h"
 #include "Encoding.h"
 #include "Log.h"
-#include "Encoding.h"
 #include "Streams.h"
 #include "U_DataLogic.h"
 

@@ -1,6 +1,7 @@
 #include "U_S_Cust.h"
 
 #include "Dialogs.h"
+#include "ModalDialog.h"
 #include "FormFields.h"
 #include "OperatorSession.h"
 #include "TypeRegistry.h"
@@ -84,17 +85,11 @@ void TFrm_S_Cust::btn_exitClick(TObject*) {
 }
 
 void TFrm_S_Cust::Btn_LookupClick(TObject*) {
-    auto* tree = New<TFrm_Tree>(Application);
-    try {
-        tree->PickMode = 2;
-        tree->TreeTable = TreeTexts::PersonTable;
-        tree->TreeCaption = TreeTexts::PersonCaption;
-        tree->ShowModal();
-    } catch (...) {
-        tree->Free();
-        throw;
-    }
-    tree->Free();
+    ShowModalDialog<TFrm_Tree>(Application, [](TFrm_Tree& tree) {
+        tree.PickMode = 2;
+        tree.TreeTable = TreeTexts::PersonTable;
+        tree.TreeCaption = TreeTexts::PersonCaption;
+    });
 }
 
 void TFrm_S_Cust::btn_okClick(TObject*) {
@@ -104,13 +99,12 @@ void TFrm_S_Cust::btn_okClick(TObject*) {
         return;
     }
     // The list goes to the person window's grid: open it again if it was closed.
-    TFrm_Custom* persons = Frm_Custom ? Frm_Custom : dynamic_cast<TFrm_Custom*>(Frm_Main->ShowPersonWindow());
+    TFrm_Custom* persons = Frm_Custom ? Frm_Custom : Frm_Main->ShowPersonWindow();
     TADOQuery* list = Frm_Data->Qry_Cust;
     // A failed search leaves the list as it was.
     RefillQuery(list, sql);
     Frm_Main->StatusBar1->Panels()->Items(1)->SetText(PersonStatusText(list->RecordCount()));
-    if (persons)
-        SetupGridColumns(persons->Grid_Cust, list, "Custom");
+    SetupGridColumns(persons->Grid_Cust, list, "Custom");
     // The search leaves the dialog in front for the next one.
     if (Visible() && CanFocus())
         SetFocus();

@@ -3,6 +3,7 @@
 #include "DateTime.h"
 #include "Encoding.h"
 #include "FormFields.h"
+#include "ScopeExit.h"
 #include "ShellSeam.h"
 #include "TypeRegistry.h"
 #include "U_Data.h"
@@ -49,30 +50,31 @@ void TFrm_Email::Btn_startClick(TObject*) {
     exporting_ = true;
     cancelled_ = false;
     Btn_start->SetEnabled(false);
-    auto done = [this] {
-        exporting_ = false;
-        ProgressBar1->SetPosition(0);
-        Btn_start->SetEnabled(true);
-    };
-    try {
-        WriteEmailAddresses(list, file, [this](int walked) {
-            ProgressBar1->SetPosition(walked);
-            SetCaption(String(EmailTexts::Caption) + EmailTexts::CounterOpen + std::to_string(walked) +
-                       EmailTexts::CounterClose);
-            // 退出 and the close box are answered while the rows are read.
-            Application->ProcessMessages();
-            if (cancelled_ || ModalResult() != mrNone)
-                throw EAbort("");
+    bool aborted = false;
+    {
+        const auto done = OnScopeExit([this] {
+            exporting_ = false;
+            ProgressBar1->SetPosition(0);
+            Btn_start->SetEnabled(true);
         });
-    } catch (const EAbort&) {
-        done();
+        try {
+            WriteEmailAddresses(list, file, [this](int walked) {
+                ProgressBar1->SetPosition(walked);
+                SetCaption(String(EmailTexts::Caption) + EmailTexts::CounterOpen + std::to_string(walked) +
+                           EmailTexts::CounterClose);
+                // 退出 and the close box are answered while the rows are read.
+                Application->ProcessMessages();
+                if (cancelled_ || ModalResult() != mrNone)
+                    throw EAbort("");
+            });
+        } catch (const EAbort&) {
+            aborted = true;
+        }
+    }
+    if (aborted) {
         Close();
         return;
-    } catch (...) {
-        done();
-        throw;
     }
-    done();
     ShellExecuteFile(Handle(), String(), file, String(), String(), SW_SHOWNORMAL);
 }
 

@@ -4,6 +4,7 @@
 #include "U_DataLogic.h"
 #include "FormFields.h"
 #include "OperatorSession.h"
+#include "ScopeExit.h"
 #include "TypeRegistry.h"
 #include "U_Data.h"
 #include "U_Main.h"
@@ -35,16 +36,13 @@ void TFrm_Login::FormCreate(TObject*) {
 void TFrm_Login::FormShow(TObject*) {
     OpenQuery(Qry_login, kLoginListSql);
     TStrings* items = Combo_User->Items();
-    items->BeginUpdate();
-    try {
+    {
+        items->BeginUpdate();
+        const auto endUpdate = OnScopeExit([items] { items->EndUpdate(); });
         items->Clear();
         for (Qry_login->First(); !Qry_login->Eof(); Qry_login->Next())
             items->Add(Qry_login->Fields()->Fields(1)->AsString());
-    } catch (...) {
-        items->EndUpdate();
-        throw;
     }
-    items->EndUpdate();
     Combo_User->SetItemIndex(
         Frm_Data->IniFile->ReadInteger(AppConfig::LoginSection, AppConfig::UserNameKey, -1));
     Edit_Pass->SetFocus();

@@ -3,6 +3,7 @@
 #include "U_DataLogic.h"
 #include "Dialogs.h"
 #include "FormFields.h"
+#include "ScopeExit.h"
 #include "U_AddCust.h"
 #include "U_Custom.h"
 #include "TypeRegistry.h"
@@ -50,24 +51,19 @@ void FillCategoryTree(TCustomTreeView* view, const String& table, const String& 
     const std::vector<TCategoryNode> nodes = BuildCategoryTree(caption, ReadCategoryRows(Frm_Data->Qry_HY));
     TTreeNodes* items = view->Items();
     items->BeginUpdate();
-    try {
-        items->Clear();
-        std::vector<TTreeNode*> made;
-        made.reserve(nodes.size());
-        for (const TCategoryNode& n : nodes) {
-            if (n.Parent < 0) {
-                made.push_back(items->Add(nullptr, n.Text));
-            } else {
-                made.push_back(items->AddChild(made[static_cast<std::size_t>(n.Parent)], n.Text));
-                MarkCategoryNode(made.back());
-            }
+    const auto endUpdate = OnScopeExit([items] { items->EndUpdate(); });
+    items->Clear();
+    std::vector<TTreeNode*> made;
+    made.reserve(nodes.size());
+    for (const TCategoryNode& n : nodes) {
+        if (n.Parent < 0) {
+            made.push_back(items->Add(nullptr, n.Text));
+        } else {
+            made.push_back(items->AddChild(made[static_cast<std::size_t>(n.Parent)], n.Text));
+            MarkCategoryNode(made.back());
         }
-        made.front()->Expand(false);
-    } catch (...) {
-        items->EndUpdate();
-        throw;
     }
-    items->EndUpdate();
+    made.front()->Expand(false);
 }
 
 void TFrm_Tree::Loaded() {

@@ -421,17 +421,120 @@ TWorkbookCell TextCell(String text) {
     return cell;
 }
 
+TWorkbookCell BooleanCell(bool value) {
+    TWorkbookCell cell;
+    cell.IsNumber = true;
+    cell.Number = value ? 1 : 0;
+    cell.Text = value ? "TRUE" : "FALSE";
+    return cell;
+}
+
+void NeedBytes(const Record& r, std::size_t n) {
+    if (r.size < n) Fail(kTruncated);
+}
+
+// The cell records of one worksheet put into `sheet`; a formula's text waits for the STRING
+// record that follows it.
+class SheetCellReader {
+public:
+    SheetCellReader(const Globals& g, TWorkbookSheet& sheet) : g_(g), sheet_(sheet) {}
+
+    void Read(const Record& r) {
+        switch (r.type) {
+        case kLabelSst: ReadLabelSst(r); break;
+        case kLabel:
+        case kRString: ReadLabel(r); break;
+        case kNumber: ReadNumber(r); break;
+        case kRk: ReadRk(r); break;
+        case kMulRk: ReadMulRk(r); break;
+        case kBoolErr: ReadBoolErr(r); break;
+        case kFormula: ReadFormula(r); break;
+        case kString: ReadFormulaText(r); break;
+        default: break;
+        }
+    }
+
+private:
+    void Put(std::uint32_t row, std::uint32_t col, TWorkbookCell cell) { PutCell(sheet_, row, col, std::move(cell)); }
+
+    String Text(const Record& r, std::size_t at) const {
+        return g_.biff8 ? RecordString(r, at, false) : RecordAnsiString(r, at, false, g_.codePage);
+    }
+
+    void ReadLabelSst(const Record& r) {
+        NeedBytes(r, 10);
+        const std::uint32_t index = U32(r.data + 6);
+        Put(U16(r.data), U16(r.data + 2), TextCell(index < g_.sst.size() ? g_.sst[index] : String()));
+    }
+
+    void ReadLabel(const Record& r) {
+        NeedBytes(r, 8);
+        Put(U16(r.data), U16(r.data + 2), TextCell(Text(r, 6)));
+    }
+
+    void ReadNumber(const Record& r) {
+        NeedBytes(r, 14);
+        Put(U16(r.data), U16(r.data + 2), NumberCell(g_, U16(r.data + 4), F64(r.data + 6)));
+    }
+
+    void ReadRk(const Record& r) {
+        NeedBytes(r, 10);
+        Put(U16(r.data), U16(r.data + 2), NumberCell(g_, U16(r.data + 4), RkValue(U32(r.data + 6))));
+    }
+
+    void ReadMulRk(const Record& r) {
+        NeedBytes(r, 6);
+        const std::uint32_t row = U16(r.data);
+        const std::uint32_t first = U16(r.data + 2);
+        const std::size_t count = (r.size - 6) / 6;
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::uint8_t* p = r.data + 4 + 6 * i;
+            Put(row, first + std::uint32_t(i), NumberCell(g_, U16(p), RkValue(U32(p + 2))));
+        }
+    }
+
+    void ReadBoolErr(const Record& r) {
+        NeedBytes(r, 8);
+        Put(U16(r.data), U16(r.data + 2), r.data[7] ? TextCell(ErrorText(r.data[6])) : BooleanCell(r.data[6] != 0));
+    }
+
+    void ReadFormula(const Record& r) {
+        NeedBytes(r, 14);
+        const std::uint32_t row = U16(r.data), col = U16(r.data + 2);
+        const std::uint8_t* result = r.data + 6;
+        if (U16(result + 6) != 0xFFFF) {
+            Put(row, col, NumberCell(g_, U16(r.data + 4), F64(result)));
+        } else if (result[0] == 0) {
+            // The text follows in a STRING record.
+            pendingString_ = true;
+            pendingRow_ = row;
+            pendingCol_ = col;
+        } else if (result[0] == 1) {
+            Put(row, col, BooleanCell(result[2] != 0));
+        } else if (result[0] == 2) {
+            Put(row, col, TextCell(ErrorText(result[2])));
+        }
+    }
+
+    void ReadFormulaText(const Record& r) {
+        if (!pendingString_) return;
+        Put(pendingRow_, pendingCol_, TextCell(Text(r, 0)));
+        pendingString_ = false;
+    }
+
+    const Globals& g_;
+    TWorkbookSheet& sheet_;
+    bool pendingString_ = false;
+    std::uint32_t pendingRow_ = 0, pendingCol_ = 0;
+};
+
 // The cells of the worksheet substream that starts at `offset` (at its BOF record).
 void ReadSheet(const std::vector<std::uint8_t>& stream, std::size_t offset, const Globals& g, TWorkbookSheet& sheet) {
     RecordReader reader(stream, offset);
+    SheetCellReader cells(g, sheet);
     Record r;
     int depth = 0;
-    bool pendingString = false;
-    std::uint32_t pendingRow = 0, pendingCol = 0;
     while (reader.Next(r)) {
-        auto need = [&](std::size_t n) {
-            if (r.size < n) Fail(kTruncated);
-        };
         switch (r.type) {
         case kBof:
         case kBof2:
@@ -447,84 +550,8 @@ void ReadSheet(const std::vector<std::uint8_t>& stream, std::size_t offset, cons
         default:
             break;
         }
-        if (depth != 1) continue;  // an embedded chart
-        switch (r.type) {
-        case kLabelSst: {
-            need(10);
-            const std::uint32_t index = U32(r.data + 6);
-            PutCell(sheet, U16(r.data), U16(r.data + 2), TextCell(index < g.sst.size() ? g.sst[index] : String()));
-            break;
-        }
-        case kLabel:
-        case kRString:
-            need(8);
-            PutCell(sheet, U16(r.data), U16(r.data + 2),
-                    TextCell(g.biff8 ? RecordString(r, 6, false) : RecordAnsiString(r, 6, false, g.codePage)));
-            break;
-        case kNumber:
-            need(14);
-            PutCell(sheet, U16(r.data), U16(r.data + 2), NumberCell(g, U16(r.data + 4), F64(r.data + 6)));
-            break;
-        case kRk:
-            need(10);
-            PutCell(sheet, U16(r.data), U16(r.data + 2), NumberCell(g, U16(r.data + 4), RkValue(U32(r.data + 6))));
-            break;
-        case kMulRk: {
-            need(6);
-            const std::uint32_t row = U16(r.data);
-            const std::uint32_t first = U16(r.data + 2);
-            const std::size_t count = (r.size - 6) / 6;
-            for (std::size_t i = 0; i < count; ++i) {
-                const std::uint8_t* p = r.data + 4 + 6 * i;
-                PutCell(sheet, row, first + std::uint32_t(i), NumberCell(g, U16(p), RkValue(U32(p + 2))));
-            }
-            break;
-        }
-        case kBoolErr: {
-            need(8);
-            TWorkbookCell cell;
-            if (r.data[7]) {
-                cell.Text = ErrorText(r.data[6]);
-            } else {
-                cell.IsNumber = true;
-                cell.Number = r.data[6] ? 1 : 0;
-                cell.Text = r.data[6] ? "TRUE" : "FALSE";
-            }
-            PutCell(sheet, U16(r.data), U16(r.data + 2), cell);
-            break;
-        }
-        case kFormula: {
-            need(14);
-            const std::uint32_t row = U16(r.data), col = U16(r.data + 2);
-            const std::uint8_t* result = r.data + 6;
-            if (U16(result + 6) != 0xFFFF) {
-                PutCell(sheet, row, col, NumberCell(g, U16(r.data + 4), F64(result)));
-            } else if (result[0] == 0) {
-                // The text follows in a STRING record.
-                pendingString = true;
-                pendingRow = row;
-                pendingCol = col;
-            } else if (result[0] == 1) {
-                TWorkbookCell cell;
-                cell.IsNumber = true;
-                cell.Number = result[2] ? 1 : 0;
-                cell.Text = result[2] ? "TRUE" : "FALSE";
-                PutCell(sheet, row, col, cell);
-            } else if (result[0] == 2) {
-                PutCell(sheet, row, col, TextCell(ErrorText(result[2])));
-            }
-            break;
-        }
-        case kString:
-            if (pendingString) {
-                PutCell(sheet, pendingRow, pendingCol,
-                        TextCell(g.biff8 ? RecordString(r, 0, false) : RecordAnsiString(r, 0, false, g.codePage)));
-                pendingString = false;
-            }
-            break;
-        default:
-            break;
-        }
+        if (depth == 1)  // else an embedded chart
+            cells.Read(r);
     }
     // A sheet without its end record: the file was cut short.
     Fail(kTruncated);

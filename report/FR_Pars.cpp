@@ -451,6 +451,129 @@ private:
 
 constexpr std::size_t kCacheLimit = 4096;
 
+// The postfix form of one expression, read left to right: each operand copied with a blank after
+// it, each operator held on a stack until one of a lower class (or a closing parenthesis) comes.
+class PostfixBuilder {
+public:
+    explicit PostfixBuilder(const String& s) : s_(s) {}
+
+    String Build() {
+        while (pos_ < s_.size()) {
+            const char c = s_[pos_];
+            if (static_cast<unsigned char>(c) <= ' ') {
+                ++pos_;
+                continue;
+            }
+            if (c == ';') break;
+            if (!ReadParenthesis(c) && !ReadSymbolOperator(c))
+                ReadOperand(c);
+        }
+        while (!stack_.empty()) {
+            if (stack_.back() == '(') throw EReportError("Unbalanced parentheses");
+            PopToOutput();
+        }
+        return out_;
+    }
+
+private:
+    void PopToOutput() {
+        out_ += stack_.back();
+        stack_.pop_back();
+    }
+
+    void PushOperator(char op) {
+        if (!IsPrefix(op)) {
+            while (!stack_.empty() && stack_.back() != '(' && ClassOf(op) >= ClassOf(stack_.back()))
+                PopToOutput();
+        }
+        stack_.push_back(op);
+        afterOperand_ = false;
+    }
+
+    bool ReadParenthesis(char c) {
+        if (c == '(') {
+            stack_.push_back('(');
+            afterOperand_ = false;
+        } else if (c == ')') {
+            while (!stack_.empty() && stack_.back() != '(')
+                PopToOutput();
+            if (stack_.empty()) throw EReportError("Unbalanced parentheses");
+            stack_.pop_back();
+            afterOperand_ = true;
+        } else {
+            return false;
+        }
+        ++pos_;
+        return true;
+    }
+
+    // The operators written with signs; a sign after no operand is a prefix.
+    bool ReadSymbolOperator(char c) {
+        const char next = pos_ + 1 < s_.size() ? s_[pos_ + 1] : 0;
+        if (c == '<' && next == '>') { PushOperator(frop::NotEqual); pos_ += 2; return true; }
+        if (c == '>' && next == '=') { PushOperator(frop::GreaterEqual); pos_ += 2; return true; }
+        if (c == '<' && next == '=') { PushOperator(frop::LessEqual); pos_ += 2; return true; }
+        if (c == '*' || c == '/' || c == '<' || c == '=' || c == '>') { PushOperator(c); ++pos_; return true; }
+        if (c == '-' || c == '+') {
+            if (afterOperand_) PushOperator(c);
+            else PushOperator(c == '-' ? frop::Negate : frop::Plus);
+            ++pos_;
+            return true;
+        }
+        return false;
+    }
+
+    // Copies the source up to `end` as one operand.
+    void CopyOperand(std::size_t end) {
+        out_.append(s_, pos_, end - pos_);
+        out_ += ' ';
+        pos_ = end;
+    }
+
+    void ReadOperand(char c) {
+        if (c == '\'')
+            CopyOperand(ScanString(s_, pos_));
+        else if (c == '[')
+            CopyOperand(ScanBrackets(s_, pos_));
+        else if (c == '%' || StartsNumber(c))
+            CopyOperand(c == '%' ? ScanPercent(s_, pos_) : ScanName(s_, pos_));
+        else if (!ReadName())
+            return;  // a word operator
+        afterOperand_ = true;
+    }
+
+    // A name: a word operator (false), a call with its arguments, a name with a bracketed part,
+    // or a plain name.
+    bool ReadName() {
+        const std::size_t end = ScanName(s_, pos_);
+        const String name = s_.substr(pos_, end - pos_);
+        if (const char op = WordOperator(UpperCase(name))) {
+            PushOperator(op);
+            pos_ = end;
+            return false;
+        }
+        if (end < s_.size() && s_[end] == '(') {
+            std::size_t after = end;
+            frSplitArguments(s_, end, after);
+            out_.append(s_, pos_, after - pos_);
+            pos_ = after;
+        } else if (end < s_.size() && s_[end] == '[') {
+            CopyOperand(ScanBrackets(s_, end));
+        } else {
+            out_ += name;
+            out_ += ' ';
+            pos_ = end;
+        }
+        return true;
+    }
+
+    const String& s_;
+    String out_;
+    std::vector<char> stack_;  // top last
+    bool afterOperand_ = false;
+    std::size_t pos_ = 0;
+};
+
 }  // namespace
 
 // --- TfrParser -----------------------------------------------------------------------------------
@@ -459,105 +582,7 @@ TfrParser::TfrParser() = default;
 TfrParser::~TfrParser() = default;
 
 String TfrParser::ToPostfix(const String& s) const {
-    String out;
-    std::vector<char> stack;  // top last
-    bool afterOperand = false;
-
-    auto pushOperator = [&](char op) {
-        if (!IsPrefix(op)) {
-            while (!stack.empty() && stack.back() != '(' && ClassOf(op) >= ClassOf(stack.back())) {
-                out += stack.back();
-                stack.pop_back();
-            }
-        }
-        stack.push_back(op);
-        afterOperand = false;
-    };
-
-    std::size_t pos = 0;
-    while (pos < s.size()) {
-        const char c = s[pos];
-        if (static_cast<unsigned char>(c) <= ' ') {
-            ++pos;
-            continue;
-        }
-        if (c == ';') break;
-        if (c == '(') {
-            stack.push_back('(');
-            afterOperand = false;
-            ++pos;
-            continue;
-        }
-        if (c == ')') {
-            while (!stack.empty() && stack.back() != '(') {
-                out += stack.back();
-                stack.pop_back();
-            }
-            if (stack.empty()) throw EReportError("Unbalanced parentheses");
-            stack.pop_back();
-            afterOperand = true;
-            ++pos;
-            continue;
-        }
-        const char next = pos + 1 < s.size() ? s[pos + 1] : 0;
-        if (c == '<' && next == '>') { pushOperator(frop::NotEqual); pos += 2; continue; }
-        if (c == '>' && next == '=') { pushOperator(frop::GreaterEqual); pos += 2; continue; }
-        if (c == '<' && next == '=') { pushOperator(frop::LessEqual); pos += 2; continue; }
-        if (c == '*' || c == '/' || c == '<' || c == '=' || c == '>') { pushOperator(c); ++pos; continue; }
-        if (c == '-' || c == '+') {
-            if (afterOperand) pushOperator(c);
-            else pushOperator(c == '-' ? frop::Negate : frop::Plus);
-            ++pos;
-            continue;
-        }
-        // An operand.
-        if (c == '\'') {
-            const std::size_t end = ScanString(s, pos);
-            out.append(s, pos, end - pos);
-            out += ' ';
-            pos = end;
-        } else if (c == '[') {
-            const std::size_t end = ScanBrackets(s, pos);
-            out.append(s, pos, end - pos);
-            out += ' ';
-            pos = end;
-        } else if (c == '%' || StartsNumber(c)) {
-            const std::size_t end = c == '%' ? ScanPercent(s, pos) : ScanName(s, pos);
-            out.append(s, pos, end - pos);
-            out += ' ';
-            pos = end;
-        } else {
-            const std::size_t end = ScanName(s, pos);
-            const String name = s.substr(pos, end - pos);
-            if (const char op = WordOperator(UpperCase(name))) {
-                pushOperator(op);
-                pos = end;
-                continue;
-            }
-            if (end < s.size() && s[end] == '(') {
-                std::size_t after = end;
-                frSplitArguments(s, end, after);
-                out.append(s, pos, after - pos);
-                pos = after;
-            } else if (end < s.size() && s[end] == '[') {
-                const std::size_t after = ScanBrackets(s, end);
-                out.append(s, pos, after - pos);
-                out += ' ';
-                pos = after;
-            } else {
-                out += name;
-                out += ' ';
-                pos = end;
-            }
-        }
-        afterOperand = true;
-    }
-    while (!stack.empty()) {
-        if (stack.back() == '(') throw EReportError("Unbalanced parentheses");
-        out += stack.back();
-        stack.pop_back();
-    }
-    return out;
+    return PostfixBuilder(s).Build();
 }
 
 void TfrParser::BindName(const String& name, Variant* value) {

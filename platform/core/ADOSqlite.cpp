@@ -184,6 +184,14 @@ void SqliteStatement::Finalize() {
     stmt_ = nullptr;
 }
 
+std::vector<String> SqliteStatement::ColumnNames() const {
+    std::vector<String> names;
+    const int count = stmt_ ? sqlite3_column_count(stmt_) : 0;
+    for (int i = 0; i < count; ++i)
+        names.emplace_back(sqlite3_column_name(stmt_, i));
+    return names;
+}
+
 void SqliteConnection::Open(const String& path, const String& password, int busyTimeoutMs) {
     Close();
     if (path.empty()) throw EADOError("The connection string names no database file (Data Source).");

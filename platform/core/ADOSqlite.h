@@ -8,6 +8,7 @@
 #include "SysUtils.h"
 
 #include <cstdint>
+#include <vector>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -47,6 +48,8 @@ public:
     bool Step();
     void Reset();
     void Finalize();
+    // The names of the result columns, in order (known once prepared, before any step).
+    std::vector<String> ColumnNames() const;
 
 private:
     sqlite3* db_ = nullptr;

@@ -704,117 +704,139 @@ void TReader::ReadProperty(TObject* instance, const String& instancePath, const 
 }
 
 void TReader::ApplyValue(TObject* instance, const TPropInfo& info, const TFormValue& value, const String& path) {
-    using K = TFormValue::TKind;
-    const auto wrongKind = [&](const char* wanted) {
-        Fail<EPropertyError>(value.Line, value.Column,
-                             "Invalid value for property " + path + ": " + wanted + " expected, found " +
-                                 FormValueKindName(value.Kind));
-    };
-    const auto badIdent = [&]() {
-        Fail<EPropertyError>(value.Line, value.Column, "Invalid value " + value.Text + " for property " + path);
-    };
     const auto set = [&](const TPropValue& v) { SetValue(instance, info, v, path, value.Line, value.Column); };
-
     switch (info.Kind) {
     case TPropKind::Integer:
-    case TPropKind::Int64: {
-        std::int64_t v = 0;
-        if (value.Kind == K::Integer)
-            v = value.Integer;
-        else if (value.Kind == K::Ident && !info.Idents.empty()) {
-            if (!IdentToInt(info.Idents, value.Text, v))
-                badIdent();
-        } else
-            wrongKind("an integer");
-        set(TPropValue(v));
+    case TPropKind::Int64:
+        set(IntegerValue(info, value, path));
         return;
-    }
     case TPropKind::Float:
-        if (value.Kind == K::Integer)
-            set(TPropValue(static_cast<double>(value.Integer)));
-        else if (value.Kind == K::Float)
-            set(TPropValue(value.Float));
-        else
-            wrongKind("a number");
+        set(FloatValue(value, path));
         return;
     case TPropKind::String:
-        if (value.Kind != K::String)
-            wrongKind("a string");
-        set(TPropValue(value.Text));
+        set(StringValue(value, path));
         return;
     case TPropKind::Boolean:
-        if (value.Kind != K::Ident)
-            wrongKind("True or False");
-        if (SameText(value.Text, "True"))
-            set(TPropValue(true));
-        else if (SameText(value.Text, "False"))
-            set(TPropValue(false));
-        else
-            badIdent();
+        set(BooleanValue(value, path));
         return;
-    case TPropKind::Enumeration: {
-        if (value.Kind != K::Ident)
-            wrongKind("an identifier");
-        for (std::size_t i = 0; i < info.Names.size(); ++i)
-            if (SameText(info.Names[i], value.Text)) {
-                set(TPropValue(static_cast<std::int64_t>(i)));
-                return;
-            }
-        badIdent();
+    case TPropKind::Enumeration:
+        set(EnumerationValue(info, value, path));
         return;
-    }
-    case TPropKind::Set: {
-        if (value.Kind != K::Set)
-            wrongKind("a set");
-        std::int64_t mask = 0;
-        for (const String& element : value.Names) {
-            std::size_t i = 0;
-            while (i < info.Names.size() && !SameText(info.Names[i], element))
-                ++i;
-            if (i >= info.Names.size() || i >= 63)
-                Fail<EPropertyError>(value.Line, value.Column,
-                                     "Invalid value for property " + path + ": " + element + " is not an element");
-            mask |= std::int64_t{1} << i;
-        }
-        set(TPropValue(mask));
+    case TPropKind::Set:
+        set(SetMaskValue(info, value, path));
         return;
-    }
-    case TPropKind::Class: {
-        if (value.Kind != K::Collection)
-            wrongKind("a collection");
-        TObject* object = nullptr;
-        if (info.Get)
-            Guarded(path, value.Line, value.Column, [&] { object = info.Get(instance).AsObject(); });
-        auto* collection = dynamic_cast<TCollection*>(object);
-        if (!collection)
-            Fail<EPropertyError>(value.Line, value.Column, "Property " + path + " is not a collection");
-        ReadCollectionValue(collection, value, path);
+    case TPropKind::Class:
+        ReadCollectionProperty(instance, info, value, path);
         return;
-    }
     case TPropKind::Component:
-        if (value.Kind != K::Ident)
-            wrongKind("a component name");
+        if (value.Kind != TFormValue::TKind::Ident)
+            FailWrongKind(value, path, "a component name");
         fixups_.push_back({instance, &info, value.Text, path, value.Line, value.Column});
         return;
     case TPropKind::Event:
         BindEvent(instance, info, value, path);
         return;
-    case TPropKind::Strings: {
-        if (value.Kind != K::List)
-            wrongKind("a list of strings");
-        std::vector<String> lines;
-        lines.reserve(value.Items.size());
-        for (const TFormValue& item : value.Items) {
-            if (item.Kind != K::String)
-                Fail<EPropertyError>(item.Line, item.Column,
-                                     "Invalid value for property " + path + ": a string expected, found " +
-                                         FormValueKindName(item.Kind));
-            lines.push_back(item.Text);
-        }
-        set(TPropValue(std::move(lines)));
+    case TPropKind::Strings:
+        set(StringsValue(value, path));
         return;
     }
+}
+
+void TReader::FailWrongKind(const TFormValue& value, const String& path, const char* wanted) {
+    Fail<EPropertyError>(value.Line, value.Column,
+                         "Invalid value for property " + path + ": " + wanted + " expected, found " +
+                             FormValueKindName(value.Kind));
+}
+
+void TReader::FailBadIdent(const TFormValue& value, const String& path) {
+    Fail<EPropertyError>(value.Line, value.Column, "Invalid value " + value.Text + " for property " + path);
+}
+
+TPropValue TReader::IntegerValue(const TPropInfo& info, const TFormValue& value, const String& path) {
+    std::int64_t v = 0;
+    if (value.Kind == TFormValue::TKind::Integer)
+        v = value.Integer;
+    else if (value.Kind == TFormValue::TKind::Ident && !info.Idents.empty()) {
+        if (!IdentToInt(info.Idents, value.Text, v))
+            FailBadIdent(value, path);
+    } else
+        FailWrongKind(value, path, "an integer");
+    return TPropValue(v);
+}
+
+TPropValue TReader::FloatValue(const TFormValue& value, const String& path) {
+    if (value.Kind == TFormValue::TKind::Integer)
+        return TPropValue(static_cast<double>(value.Integer));
+    if (value.Kind != TFormValue::TKind::Float)
+        FailWrongKind(value, path, "a number");
+    return TPropValue(value.Float);
+}
+
+TPropValue TReader::StringValue(const TFormValue& value, const String& path) {
+    if (value.Kind != TFormValue::TKind::String)
+        FailWrongKind(value, path, "a string");
+    return TPropValue(value.Text);
+}
+
+TPropValue TReader::BooleanValue(const TFormValue& value, const String& path) {
+    if (value.Kind != TFormValue::TKind::Ident)
+        FailWrongKind(value, path, "True or False");
+    if (SameText(value.Text, "True"))
+        return TPropValue(true);
+    if (!SameText(value.Text, "False"))
+        FailBadIdent(value, path);
+    return TPropValue(false);
+}
+
+TPropValue TReader::EnumerationValue(const TPropInfo& info, const TFormValue& value, const String& path) {
+    if (value.Kind != TFormValue::TKind::Ident)
+        FailWrongKind(value, path, "an identifier");
+    for (std::size_t i = 0; i < info.Names.size(); ++i)
+        if (SameText(info.Names[i], value.Text))
+            return TPropValue(static_cast<std::int64_t>(i));
+    FailBadIdent(value, path);
+}
+
+TPropValue TReader::SetMaskValue(const TPropInfo& info, const TFormValue& value, const String& path) {
+    if (value.Kind != TFormValue::TKind::Set)
+        FailWrongKind(value, path, "a set");
+    std::int64_t mask = 0;
+    for (const String& element : value.Names) {
+        std::size_t i = 0;
+        while (i < info.Names.size() && !SameText(info.Names[i], element))
+            ++i;
+        if (i >= info.Names.size() || i >= 63)
+            Fail<EPropertyError>(value.Line, value.Column,
+                                 "Invalid value for property " + path + ": " + element + " is not an element");
+        mask |= std::int64_t{1} << i;
     }
+    return TPropValue(mask);
+}
+
+TPropValue TReader::StringsValue(const TFormValue& value, const String& path) {
+    if (value.Kind != TFormValue::TKind::List)
+        FailWrongKind(value, path, "a list of strings");
+    std::vector<String> lines;
+    lines.reserve(value.Items.size());
+    for (const TFormValue& item : value.Items) {
+        if (item.Kind != TFormValue::TKind::String)
+            FailWrongKind(item, path, "a string");
+        lines.push_back(item.Text);
+    }
+    return TPropValue(std::move(lines));
+}
+
+void TReader::ReadCollectionProperty(TObject* instance, const TPropInfo& info, const TFormValue& value,
+                                     const String& path) {
+    if (value.Kind != TFormValue::TKind::Collection)
+        FailWrongKind(value, path, "a collection");
+    TObject* object = nullptr;
+    if (info.Get)
+        Guarded(path, value.Line, value.Column, [&] { object = info.Get(instance).AsObject(); });
+    auto* collection = dynamic_cast<TCollection*>(object);
+    if (!collection)
+        Fail<EPropertyError>(value.Line, value.Column, "Property " + path + " is not a collection");
+    ReadCollectionValue(collection, value, path);
 }
 
 void TReader::SetValue(TObject* instance, const TPropInfo& info, const TPropValue& value, const String& path,

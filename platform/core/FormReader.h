@@ -174,6 +174,19 @@ private:
     void ReadComponent(const TFormObject& node);
     void ReadProperty(TObject* instance, const String& instancePath, const TFormProperty& prop);
     void ApplyValue(TObject* instance, const TPropInfo& info, const TFormValue& value, const String& path);
+    // The value `value` gives a property of `info`'s kind; a value of another kind, or a name the
+    // property does not know, raises EPropertyError naming `path`.
+    TPropValue IntegerValue(const TPropInfo& info, const TFormValue& value, const String& path);
+    TPropValue FloatValue(const TFormValue& value, const String& path);
+    TPropValue StringValue(const TFormValue& value, const String& path);
+    TPropValue BooleanValue(const TFormValue& value, const String& path);
+    TPropValue EnumerationValue(const TPropInfo& info, const TFormValue& value, const String& path);
+    TPropValue SetMaskValue(const TPropInfo& info, const TFormValue& value, const String& path);
+    TPropValue StringsValue(const TFormValue& value, const String& path);
+    void ReadCollectionProperty(TObject* instance, const TPropInfo& info, const TFormValue& value,
+                                const String& path);
+    [[noreturn]] void FailWrongKind(const TFormValue& value, const String& path, const char* wanted);
+    [[noreturn]] void FailBadIdent(const TFormValue& value, const String& path);
     bool ReadDefinedProperty(TPersistent* instance, const String& name, const TFormValue& value, const String& path);
     void ReadCollectionValue(TCollection* collection, const TFormValue& value, const String& path);
     void BindEvent(TObject* instance, const TPropInfo& info, const TFormValue& value, const String& path);

@@ -4,6 +4,83 @@
 
 #include <algorithm>
 
+namespace {
+
+// Which picture of a strip of `count` to show: up, disabled (1), down (2), as far as the strip has them.
+int GlyphFrameIndex(int count, bool enabled, bool down) {
+    if (!enabled && count > 1)
+        return 1;
+    if (down && count > 2)
+        return 2;
+    return 0;
+}
+
+// Draws picture `index` of the strip `glyph` (pictures `width` x `height`) at (x, y), its
+// transparent colour left out.
+void DrawGlyphFrame(TCanvas& canvas, TBitmap* glyph, int index, int width, int height, int x, int y) {
+    TBitmap part;
+    part.SetSize(width, height);
+    part.Canvas()->CopyRect(Rect(0, 0, width, height), glyph->Canvas(), Bounds(index * width, 0, width, height));
+    part.SetTransparent(true);
+    canvas.Draw(x, y, &part);
+}
+
+// Where a speed button's glyph and caption stand in `content`: side by side or one above the
+// other as `layout` says, the pair centred.
+struct TGlyphTextPlaces {
+    TPoint GlyphAt;
+    TRect TextRect;
+};
+
+TGlyphTextPlaces PlaceGlyphAndText(TButtonLayout layout, const TRect& content, int glyphWidth, int glyphHeight,
+                                   const TRect& textSize, int spacing) {
+    const bool vertical = layout == blGlyphTop || layout == blGlyphBottom;
+    const int totalWidth = vertical ? std::max(glyphWidth, textSize.Width()) : glyphWidth + spacing + textSize.Width();
+    const int totalHeight =
+        vertical ? glyphHeight + spacing + textSize.Height() : std::max(glyphHeight, textSize.Height());
+    const int left = content.Left + (content.Width() - totalWidth) / 2;
+    const int top = content.Top + (content.Height() - totalHeight) / 2;
+    TGlyphTextPlaces places;
+    switch (layout) {
+    case blGlyphLeft:
+        places.GlyphAt = Point(left, content.Top + (content.Height() - glyphHeight) / 2);
+        places.TextRect = Bounds(left + glyphWidth + spacing, content.Top, textSize.Width(), content.Height());
+        break;
+    case blGlyphRight:
+        places.GlyphAt = Point(left + textSize.Width() + spacing, content.Top + (content.Height() - glyphHeight) / 2);
+        places.TextRect = Bounds(left, content.Top, textSize.Width(), content.Height());
+        break;
+    case blGlyphTop:
+        places.GlyphAt = Point(content.Left + (content.Width() - glyphWidth) / 2, top);
+        places.TextRect = Bounds(content.Left, top + glyphHeight + spacing, content.Width(), textSize.Height());
+        break;
+    case blGlyphBottom:
+        places.GlyphAt = Point(content.Left + (content.Width() - glyphWidth) / 2, top + textSize.Height() + spacing);
+        places.TextRect = Bounds(content.Left, top, content.Width(), textSize.Height());
+        break;
+    }
+    return places;
+}
+
+// A speed button's caption in `textRect`, centred; embossed when the button is disabled.
+void DrawSpeedCaption(TCanvas& canvas, TRect textRect, const String& caption, bool enabled, TColor color) {
+    canvas.Brush()->SetStyle(bsClear);
+    const TTextFormat format{tfSingleLine, tfVerticalCenter, tfCenter};
+    if (enabled) {
+        canvas.Font()->SetColor(color);
+        canvas.TextRect(textRect, caption, format);
+    } else {
+        TRect shifted = Rect(textRect.Left + 1, textRect.Top + 1, textRect.Right + 1, textRect.Bottom + 1);
+        canvas.Font()->SetColor(clBtnHighlight);
+        canvas.TextRect(shifted, caption, format);
+        canvas.Font()->SetColor(clBtnShadow);
+        canvas.TextRect(textRect, caption, format);
+    }
+    canvas.Brush()->SetStyle(bsSolid);
+}
+
+}  // namespace
+
 TBitBtn::TBitBtn(TComponent* owner) : TButton(owner), glyph_(std::make_unique<TBitmap>()) {
     glyph_->OnChange = Event<&TBitBtn::GlyphChanged>(this);
 }
@@ -115,14 +192,9 @@ void TBitBtn::PaintTo(TCanvas& canvas, bool pressed, bool focused) {
     // The glyph's frame: up, disabled, down.
     int glyphWidth = 0;
     int glyphHeight = 0;
-    int frameIndex = 0;
     if (!glyph_->Empty()) {
         glyphWidth = glyph_->Width() / numGlyphs_;
         glyphHeight = glyph_->Height();
-        if (!Enabled() && numGlyphs_ > 1)
-            frameIndex = 1;
-        else if (pressed && numGlyphs_ > 2)
-            frameIndex = 2;
     }
     canvas.SetFont(Font());
     const String caption = Caption();
@@ -134,12 +206,8 @@ void TBitBtn::PaintTo(TCanvas& canvas, bool pressed, bool focused) {
     if (glyphWidth) {
         const int gx = glyphFirst ? x : x + textSize.cx + spacing;
         const int gy = content.Top + (content.Height() - glyphHeight) / 2;
-        TBitmap frameBitmap;
-        frameBitmap.SetSize(glyphWidth, glyphHeight);
-        frameBitmap.Canvas()->CopyRect(Rect(0, 0, glyphWidth, glyphHeight), glyph_->Canvas(),
-                                       Bounds(frameIndex * glyphWidth, 0, glyphWidth, glyphHeight));
-        frameBitmap.SetTransparent(true);
-        canvas.Draw(gx, gy, &frameBitmap);
+        DrawGlyphFrame(canvas, glyph_.get(), GlyphFrameIndex(numGlyphs_, Enabled(), pressed), glyphWidth, glyphHeight,
+                       gx, gy);
         if (glyphFirst)
             x += glyphWidth + spacing;
     }
@@ -313,18 +381,12 @@ void TSpeedButton::PaintTo(TCanvas& canvas) {
     if (sunk)
         content = Rect(content.Left + 1, content.Top + 1, content.Right + 1, content.Bottom + 1);
 
-    // The glyph's frame: up, disabled, down.
     int glyphWidth = 0;
     int glyphHeight = 0;
     if (!glyph_->Empty()) {
         glyphWidth = glyph_->Width() / numGlyphs_;
         glyphHeight = glyph_->Height();
     }
-    int frameIndex = 0;
-    if (!Enabled() && numGlyphs_ > 1)
-        frameIndex = 1;
-    else if (sunk && numGlyphs_ > 2)
-        frameIndex = 2;
     const String caption = Caption();
     canvas.SetFont(Font());
     // Without a caption the glyph alone is centred.
@@ -334,55 +396,12 @@ void TSpeedButton::PaintTo(TCanvas& canvas) {
         canvas.TextRect(textSize, caption, TTextFormat{tfSingleLine, tfCalcRect});
     }
     const int spacing = glyphWidth > 0 && !caption.empty() ? 4 : 0;
-    const bool vertical = layout_ == blGlyphTop || layout_ == blGlyphBottom;
-    const int totalWidth = vertical ? std::max(glyphWidth, textSize.Width()) : glyphWidth + spacing + textSize.Width();
-    const int totalHeight =
-        vertical ? glyphHeight + spacing + textSize.Height() : std::max(glyphHeight, textSize.Height());
-    const int left = content.Left + (content.Width() - totalWidth) / 2;
-    const int top = content.Top + (content.Height() - totalHeight) / 2;
-    TPoint glyphAt;
-    TRect textRect;
-    switch (layout_) {
-    case blGlyphLeft:
-        glyphAt = Point(left, content.Top + (content.Height() - glyphHeight) / 2);
-        textRect = Bounds(left + glyphWidth + spacing, content.Top, textSize.Width(), content.Height());
-        break;
-    case blGlyphRight:
-        glyphAt = Point(left + textSize.Width() + spacing, content.Top + (content.Height() - glyphHeight) / 2);
-        textRect = Bounds(left, content.Top, textSize.Width(), content.Height());
-        break;
-    case blGlyphTop:
-        glyphAt = Point(content.Left + (content.Width() - glyphWidth) / 2, top);
-        textRect = Bounds(content.Left, top + glyphHeight + spacing, content.Width(), textSize.Height());
-        break;
-    case blGlyphBottom:
-        glyphAt = Point(content.Left + (content.Width() - glyphWidth) / 2, top + textSize.Height() + spacing);
-        textRect = Bounds(content.Left, top, content.Width(), textSize.Height());
-        break;
-    }
-    if (glyphWidth > 0) {
-        TBitmap part;
-        part.SetSize(glyphWidth, glyphHeight);
-        part.Canvas()->CopyRect(Rect(0, 0, glyphWidth, glyphHeight), glyph_->Canvas(),
-                                Bounds(frameIndex * glyphWidth, 0, glyphWidth, glyphHeight));
-        part.SetTransparent(true);
-        canvas.Draw(glyphAt.X, glyphAt.Y, &part);
-    }
-    if (caption.empty())
-        return;
-    canvas.Brush()->SetStyle(bsClear);
-    const TTextFormat format{tfSingleLine, tfVerticalCenter, tfCenter};
-    if (Enabled()) {
-        canvas.Font()->SetColor(Font()->Color());
-        canvas.TextRect(textRect, caption, format);
-    } else {
-        TRect shifted = Rect(textRect.Left + 1, textRect.Top + 1, textRect.Right + 1, textRect.Bottom + 1);
-        canvas.Font()->SetColor(clBtnHighlight);
-        canvas.TextRect(shifted, caption, format);
-        canvas.Font()->SetColor(clBtnShadow);
-        canvas.TextRect(textRect, caption, format);
-    }
-    canvas.Brush()->SetStyle(bsSolid);
+    const TGlyphTextPlaces places = PlaceGlyphAndText(layout_, content, glyphWidth, glyphHeight, textSize, spacing);
+    if (glyphWidth > 0)
+        DrawGlyphFrame(canvas, glyph_.get(), GlyphFrameIndex(numGlyphs_, Enabled(), sunk), glyphWidth, glyphHeight,
+                       places.GlyphAt.X, places.GlyphAt.Y);
+    if (!caption.empty())
+        DrawSpeedCaption(canvas, places.TextRect, caption, Enabled(), Font()->Color());
 }
 
 void RegisterButtonsClasses() {

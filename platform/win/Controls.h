@@ -36,7 +36,11 @@
 // (TWinControl's dispatcher and handlers); ControlsInternal.h is what they share.
 //
 // Not yet: anchors and constraints, auto-size, docking and dragging, hints of graphic controls,
-// CM_HINTSHOWPAUSE (only numbered), bidi, actions (the action helper adds them), themes, double buffering.
+// CM_HINTSHOWPAUSE (only numbered), actions (the action helper adds them), double buffering.
+//
+// By design: no visual styles (the program carries no common-controls 6 manifest; the classic
+// drawing is what the skin engine paints over) and no right-to-left reading (every text of the
+// program reads left to right, so the mirrored layouts would never run).
 #pragma once
 
 #include "Component.h"
@@ -382,7 +386,6 @@ protected:
     void WMButtonUp(TMessage& m, TMouseButton button);
     void WMMouseMove(TMessage& m);
     void WMMouseWheel(TMessage& m);
-    void WMWindowPosChanged(TMessage& m);
     void WMCancelMode(TMessage& m);
     virtual void CMEnabledChanged(TMessage& m);
     virtual void CMVisibleChanged(TMessage& m);

@@ -41,6 +41,62 @@ bool ButtonFlags(TMsgDlgButtons buttons, UINT& flags) {
 
 }  // namespace
 
+// ---- Boxes of our own ---------------------------------------------------------------------------
+
+namespace {
+
+// A box of our own while it is built and shown: a dialog-framed form centred on the screen, with
+// the caption; its label and buttons placed by the caller. The form is freed with the builder.
+class TBoxBuilder {
+public:
+    static constexpr int kButtonWidth = 75, kButtonHeight = 25;
+
+    explicit TBoxBuilder(const String& caption) : form_(New<TForm>(nullptr, CreateNew)) {
+        form_->SetBorderStyle(bsDialog);
+        form_->SetBorderIcons(TBorderIcons{biSystemMenu});
+        form_->SetPosition(poScreenCenter);
+        form_->SetCaption(caption);
+    }
+    ~TBoxBuilder() { form_->Free(); }
+    TBoxBuilder(const TBoxBuilder&) = delete;
+    TBoxBuilder& operator=(const TBoxBuilder&) = delete;
+
+    TForm* Form() const { return form_; }
+
+    // The text at the margin, shown as it is (no accelerator).
+    TLabel* AddLabel(const char* name, const String& text, int margin) {
+        auto* label = New<TLabel>(form_);
+        label->SetName(name);
+        label->SetParent(form_);
+        label->SetShowAccelChar(false);
+        label->SetCaption(text);
+        label->SetLeft(margin);
+        label->SetTop(margin);
+        return label;
+    }
+
+    // A button of the standard size at (left, top) that ends the box with `result`.
+    TButton* AddButton(const char* name, const String& caption, TModalResult result, int left, int top) {
+        auto* button = New<TButton>(form_);
+        button->SetName(name);
+        button->SetParent(form_);
+        button->SetCaption(caption);
+        button->SetBounds(left, top, kButtonWidth, kButtonHeight);
+        button->SetModalResult(result);
+        return button;
+    }
+
+    void SetClientSize(int width, int height) {
+        form_->SetClientWidth(width);
+        form_->SetClientHeight(height);
+    }
+
+private:
+    TForm* form_;
+};
+
+}  // namespace
+
 // ---- The box for button sets the system lacks ---------------------------------------------------
 
 namespace {
@@ -70,24 +126,9 @@ constexpr TDlgButtonText kDlgButtons[] = {
 // A modal form with the text and one button per member of `buttons` (Help aside); the first button
 // is the default one, Cancel (when there is one) answers Esc. Closing the box answers mrCancel.
 TModalResult FormMessageDlg(const String& text, const String& caption, TMsgDlgButtons buttons) {
-    struct TFormHolder {
-        TForm* form;
-        ~TFormHolder() { form->Free(); }
-    } holder{New<TForm>(nullptr, CreateNew)};
-    TForm* form = holder.form;
-    form->SetBorderStyle(bsDialog);
-    form->SetBorderIcons(TBorderIcons{biSystemMenu});
-    form->SetPosition(poScreenCenter);
-    form->SetCaption(caption);
-
-    constexpr int kMargin = 12, kGap = 8, kButtonWidth = 75, kButtonHeight = 25, kMinWidth = 240;
-    auto* label = New<TLabel>(form);
-    label->SetName("Message");
-    label->SetParent(form);
-    label->SetShowAccelChar(false);
-    label->SetCaption(text);
-    label->SetLeft(kMargin);
-    label->SetTop(kMargin);
+    constexpr int kMargin = 12, kGap = 8, kButtonWidth = TBoxBuilder::kButtonWidth, kMinWidth = 240;
+    TBoxBuilder box(caption);
+    TLabel* label = box.AddLabel("Message", text, kMargin);
 
     const bool chinese = PRIMARYLANGID(GetUserDefaultUILanguage()) == LANG_CHINESE;
     std::vector<const TDlgButtonText*> shown;
@@ -99,22 +140,17 @@ TModalResult FormMessageDlg(const String& text, const String& caption, TMsgDlgBu
     const int top = label->Top() + label->Height() + 2 * kMargin;
     int left = (width - row) / 2;
     for (int i = 0; i < count; ++i) {
-        auto* button = New<TButton>(form);
-        button->SetName(shown[i]->Name);
-        button->SetParent(form);
-        button->SetCaption(chinese ? shown[i]->Chinese : shown[i]->English);
-        button->SetBounds(left, top, kButtonWidth, kButtonHeight);
-        button->SetModalResult(shown[i]->Result);
+        TButton* button = box.AddButton(shown[i]->Name, chinese ? shown[i]->Chinese : shown[i]->English,
+                                        shown[i]->Result, left, top);
         if (i == 0) {
             button->SetDefault(true);
-            form->SetActiveControl(button);
+            box.Form()->SetActiveControl(button);
         }
         if (shown[i]->Button == mbCancel) button->SetCancel(true);
         left += kButtonWidth + kGap;
     }
-    form->SetClientWidth(width);
-    form->SetClientHeight(top + kButtonHeight + kMargin);
-    const TModalResult result = form->ShowModal();
+    box.SetClientSize(width, top + TBoxBuilder::kButtonHeight + kMargin);
+    const TModalResult result = box.Form()->ShowModal();
     return result == mrNone ? mrCancel : result;
 }
 
@@ -154,24 +190,10 @@ String InputButtonCaption(TModalResult result, LANGID language) {
 }
 
 bool InputQuery(const String& caption, const String& prompt, String& value) {
-    struct TFormHolder {
-        TForm* form;
-        ~TFormHolder() { form->Free(); }
-    } holder{New<TForm>(nullptr, CreateNew)};
-    TForm* form = holder.form;
-    form->SetBorderStyle(bsDialog);
-    form->SetBorderIcons(TBorderIcons{biSystemMenu});
-    form->SetPosition(poScreenCenter);
-    form->SetCaption(caption);
-
-    constexpr int kMargin = 8, kButtonWidth = 75, kButtonHeight = 25, kEditHeight = 21, kMinWidth = 280;
-    auto* label = New<TLabel>(form);
-    label->SetName("Prompt");
-    label->SetParent(form);
-    label->SetShowAccelChar(false);
-    label->SetCaption(prompt);
-    label->SetLeft(kMargin);
-    label->SetTop(kMargin);
+    constexpr int kMargin = 8, kButtonWidth = TBoxBuilder::kButtonWidth, kEditHeight = 21, kMinWidth = 280;
+    TBoxBuilder box(caption);
+    TForm* form = box.Form();
+    TLabel* label = box.AddLabel("Prompt", prompt, kMargin);
     const int width = std::max(kMinWidth, label->Width() + 2 * kMargin);
 
     auto* edit = New<TEdit>(form);
@@ -182,23 +204,13 @@ bool InputQuery(const String& caption, const String& prompt, String& value) {
 
     const LANGID language = GetUserDefaultUILanguage();
     const int buttonTop = edit->Top() + edit->Height() + 12;
-    auto* ok = New<TButton>(form);
-    ok->SetName("OK");
-    ok->SetParent(form);
-    ok->SetCaption(InputButtonCaption(mrOk, language));
-    ok->SetBounds(width - 2 * (kButtonWidth + kMargin), buttonTop, kButtonWidth, kButtonHeight);
-    ok->SetModalResult(mrOk);
-    ok->SetDefault(true);
-    auto* cancel = New<TButton>(form);
-    cancel->SetName("Cancel");
-    cancel->SetParent(form);
-    cancel->SetCaption(InputButtonCaption(mrCancel, language));
-    cancel->SetBounds(width - kButtonWidth - kMargin, buttonTop, kButtonWidth, kButtonHeight);
-    cancel->SetModalResult(mrCancel);
-    cancel->SetCancel(true);
+    box.AddButton("OK", InputButtonCaption(mrOk, language), mrOk, width - 2 * (kButtonWidth + kMargin), buttonTop)
+        ->SetDefault(true);
+    box.AddButton("Cancel", InputButtonCaption(mrCancel, language), mrCancel, width - kButtonWidth - kMargin,
+                  buttonTop)
+        ->SetCancel(true);
 
-    form->SetClientWidth(width);
-    form->SetClientHeight(buttonTop + kButtonHeight + kMargin);
+    box.SetClientSize(width, buttonTop + TBoxBuilder::kButtonHeight + kMargin);
     form->SetActiveControl(edit);
     edit->HandleNeeded();
     edit->SelectAll();

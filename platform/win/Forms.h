@@ -15,8 +15,8 @@
 // Seams for tests: the message box (SetMessageBoxFunction) and the lookup of form descriptions
 // (SetFormResourceFinder; by default an RCDATA resource named after the class, in upper case).
 //
-// Not yet: menus of forms (the menu unit adds them), hint windows, form scaling, OLE, docking,
-// alpha blending, the MDI window menu.
+// Not yet: menus of forms (the menu unit adds them), form scaling, OLE, docking, alpha blending,
+// the MDI window menu.
 #pragma once
 
 #include "Controls.h"

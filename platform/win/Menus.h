@@ -25,8 +25,9 @@
 //
 // Not yet: attaching a main menu to a form's window (its WM_COMMAND and owner-draw messages reach
 // the menu only when the host calls DispatchCommand / DispatchDrawItem / DispatchMeasureItem), menu
-// merging, images of main menu items, AutoHotkeys and AutoLineReduction, right-to-left
-// menus, showing a control's popup menu on WM_CONTEXTMENU (the control's side).
+// merging, images of main menu items, AutoHotkeys and AutoLineReduction, showing a control's
+// popup menu on WM_CONTEXTMENU (the control's side).
+// By design: no right-to-left menus (as the controls of Controls.h).
 #pragma once
 
 #include "ActnList.h"
