@@ -5,6 +5,7 @@
 #include "DBGridEhCore.h"
 #include "Encoding.h"
 #include "FormReader.h"
+#include "FormWriter.h"
 #include "FormatSettings.h"
 #include "TypeRegistry.h"
 
@@ -20,15 +21,6 @@ bool IsStringLikeType(TFieldType type) {
 bool IsNumericType(TFieldType type) {
     switch (type) {
     case ftSmallint: case ftInteger: case ftWord: case ftFloat: case ftCurrency: case ftBCD: case ftFMTBcd:
-        return true;
-    default:
-        return false;
-    }
-}
-
-bool IsIntegerType(TFieldType type) {
-    switch (type) {
-    case ftSmallint: case ftInteger: case ftWord: case ftAutoInc: case ftLargeint:
         return true;
     default:
         return false;
@@ -681,136 +673,6 @@ TSTColumnFilterEh* TColumnEh::STFilter() const {
 
 void TColumnEh::SetSTFilter(TSTColumnFilterEh* value) { STFilter()->Assign(value); }
 
-// ---- TSTColumnFilterEh ------------------------------------------------------------------------------
-
-TSTColumnFilterEh::TSTColumnFilterEh(TColumnEh* column) : column_(column), listLink_(std::make_unique<TDataLink>()) {}
-
-TSTColumnFilterEh::~TSTColumnFilterEh() = default;
-
-void TSTColumnFilterEh::Assign(TPersistent* source) {
-    auto* other = dynamic_cast<TSTColumnFilterEh*>(source);
-    if (!other) return inherited::Assign(source);
-    DataField = other->DataField;
-    SetVisible(other->visible_);
-    KeyField = other->KeyField;
-    ListField = other->ListField;
-    SetListSource(other->ListSource());
-}
-
-TDataSource* TSTColumnFilterEh::ListSource() const { return listLink_->DataSource(); }
-
-void TSTColumnFilterEh::SetListSource(TDataSource* value) {
-    if (value == ListSource()) return;
-    listLink_->SetDataSource(value);
-    column_->ColumnChanged(false);
-}
-
-void TSTColumnFilterEh::SetVisible(bool value) {
-    if (value == visible_) return;
-    visible_ = value;
-    column_->ColumnChanged(false);
-}
-
-String TSTColumnFilterEh::FilterFieldName() const {
-    if (!DataField.empty()) return DataField;
-    TField* field = column_->Field();
-    if (field && field->Lookup()) return field->KeyFields;
-    return column_->FieldName();
-}
-
-bool TSTColumnFilterEh::KeyBased() const {
-    if (!KeyField.empty()) return true;
-    TField* field = column_->Field();
-    return field && field->Lookup();
-}
-
-String TSTColumnFilterEh::KeyFieldName() const {
-    if (!KeyField.empty()) return KeyField;
-    TField* field = column_->Field();
-    return field && field->Lookup() ? field->LookupKeyFields : String();
-}
-
-String TSTColumnFilterEh::ListFieldName() const {
-    if (!ListField.empty()) return ListField;
-    TField* field = column_->Field();
-    return field && field->Lookup() ? field->LookupResultField : String();
-}
-
-TDataSet* TSTColumnFilterEh::ListDataSet() const {
-    if (TDataSet* dataSet = listLink_->DataSet()) return dataSet;
-    TField* field = column_->Field();
-    return field && field->Lookup() ? field->LookupDataSet : nullptr;
-}
-
-std::unique_ptr<TDatasetFieldValueListEh> TSTColumnFilterEh::ListValues() const {
-    TDBGridEhCore* grid = column_->Grid();
-    TDataSet* list = listLink_->DataSet();
-    if (!grid || !grid->DataLink()->Active() || !list || !list->Active()) return nullptr;
-    const String name = ListField.empty() ? column_->FieldName() : ListField;
-    if (!list->FindField(name)) return nullptr;
-    auto values = std::make_unique<TDatasetFieldValueListEh>();
-    values->SetDataSet(list);
-    values->SetFieldName(name);
-    return values;
-}
-
-void TSTColumnFilterEh::InternalSetExpressionText(const String& text) {
-    TSTFilterExpressionEh read = expression_;
-    const bool keyBased = KeyBased();
-    if (keyBased)
-        read.ExpressionType = botString;  // the text is a label of the list, whatever the column's type
-    else if (TField* field = column_->Field())
-        read.ExpressionType = STFilterExpressionTypeOf(field->DataType());
-    else if (read.ExpressionType == botNon)
-        read.ExpressionType = botString;
-    ParseFilterText(text, read);
-    if (keyBased) {
-        Variant keys = Null();
-        if (read.Operator1 != foNullEh && read.Operator1 != foNotNullEh) {
-            const String typed = Trim(text);
-            TDataSet* list = ListDataSet();
-            const String keyField = KeyFieldName();
-            const String listField = ListFieldName();
-            if (!typed.empty() && list && list->Active() && !keyField.empty() && !listField.empty())
-                keys = list->Lookup(listField, Variant(typed), keyField);
-            ClearFilterExpression(read);
-            read.ExpressionType = botString;
-            if (!VarIsNull(keys)) {
-                read.Operator1 = foInEh;
-                read.Operand1 = Variant(typed);
-            } else if (!typed.empty()) {
-                read.Operator1 = foNullEh;
-            }
-        }
-        keyValues_ = keys;
-    }
-    expression_ = read;
-    expressionText_ = text;
-}
-
-String TSTColumnFilterEh::NormalisedText() const {
-    if (!ListSource() || expression_.ExpressionType == botNon || expression_.Operator1 == foNonFilterEh)
-        return FilterExpressionText(expression_);
-    const Variant& operand = expression_.Operand1;
-    if (!operand.IsArray()) return VarToStr(operand);
-    String text;
-    for (const Variant& element : operand.AsArray()) {
-        if (!text.empty()) text += ",";
-        text += "'" + VarToStr(element) + "'";
-    }
-    return text;
-}
-
-void TSTColumnFilterEh::SetExpressionText(const String& text) {
-    InternalSetExpressionText(text);
-    if (TDBGridEhCore* grid = column_->Grid()) grid->Host().InvalidateGrid();
-}
-
-void TSTColumnFilterEh::Clear() {
-    keyValues_ = Null();
-    SetExpressionText(String());
-}
-
 TField* TColumnEh::Field() const {
     if (!field_ && !fieldName_.empty()) {
         TDBGridEhCore* grid = Grid();
@@ -1334,7 +1196,7 @@ int TColumnEh::GetImageIndex() const {
         result = keyList_->IndexOf(FieldTextOrStored(field, false));
     else if (HasPickList())
         result = pickList_->IndexOf(FieldTextOrStored(field, false));
-    else if (IsIntegerType(field->DataType())) {
+    else if (IsIntegerFieldTypeEh(field->DataType())) {
         if (field->IsNull()) return -1;
         try {
             return field->AsInteger();
@@ -1762,8 +1624,6 @@ TColumnEh* TDBGridColumnsEh::InternalAdd() {
 
 bool TDBGridColumnsEh::State() const { return Count() > 0 && ColumnAt(0)->Stored(); }
 
-void TDBGridColumnsEh::ReleaseAllFieldValueLists() {}  // no column keeps one yet (the filter row's)
-
 bool TDBGridColumnsEh::StoreBuiltColumns() {
     bool any = false;
     for (int i = 0; i < Count(); ++i) {
@@ -1815,131 +1675,7 @@ void TDBGridColumnsEh::Update(TCollectionItem* item) {
 
 namespace {
 
-String QuoteFormString(const String& text) {
-    String out;
-    bool inQuote = false;
-    for (unsigned char c : text) {
-        if (c < 0x20) {
-            if (inQuote) {
-                out += '\'';
-                inQuote = false;
-            }
-            out += '#' + std::to_string(c);
-            continue;
-        }
-        if (!inQuote) {
-            out += '\'';
-            inQuote = true;
-        }
-        if (c == '\'') out += '\'';
-        out += static_cast<char>(c);
-    }
-    if (inQuote) out += '\'';
-    if (out.empty()) out = "''";
-    return out;
-}
-
-String FormatFloatValue(double v) {
-    String text = FloatToStr(v);
-    for (char& c : text)
-        if (c == ',') c = '.';
-    return text;
-}
-
-bool IsStoredSubProperty(TObject* object, const String& name);
-
-void WriteObjectProperties(TObject* object, const String& prefix, String& out, const String& indent,
-                           const TComponent* root);
-
-// A reference as the reader resolves it: the name alone within `root`, else qualified by the owner.
-String ReferenceName(const TComponent* component, const TComponent* root) {
-    const TComponent* owner = component->Owner();
-    if (!owner || owner == root || owner->Name().empty()) return component->Name();
-    return owner->Name() + "." + component->Name();
-}
-
-String FormatValue(TObject* object, const TPropInfo& info) {
-    const TPropValue value = info.Get(object);
-    switch (info.Kind) {
-    case TPropKind::Integer:
-    case TPropKind::Int64: {
-        String ident;
-        if (!info.Idents.empty() && IntToIdent(info.Idents, value.AsInteger(), ident)) return ident;
-        return std::to_string(value.AsInteger());
-    }
-    case TPropKind::Float: return FormatFloatValue(value.AsFloat());
-    case TPropKind::String: return QuoteFormString(value.AsString());
-    case TPropKind::Boolean: return value.AsBoolean() ? "True" : "False";
-    case TPropKind::Enumeration: {
-        const auto ord = static_cast<std::size_t>(value.AsInteger());
-        return ord < info.Names.size() ? info.Names[ord] : std::to_string(value.AsInteger());
-    }
-    case TPropKind::Set: {
-        String text = "[";
-        const auto bits = static_cast<std::uint64_t>(value.AsInteger());
-        bool first = true;
-        for (std::size_t i = 0; i < info.Names.size(); ++i)
-            if (bits & (std::uint64_t{1} << i)) {
-                if (!first) text += ", ";
-                text += info.Names[i];
-                first = false;
-            }
-        return text + "]";
-    }
-    case TPropKind::Strings: {
-        String text = "(";
-        bool first = true;
-        for (const String& line : value.AsStrings()) {
-            if (!first) text += ' ';
-            text += QuoteFormString(line);
-            first = false;
-        }
-        return text + ")";
-    }
-    default: return String();
-    }
-}
-
-void WriteCollection(TCollection* collection, String& out, const String& indent, const TComponent* root) {
-    out += "<";
-    for (int i = 0; i < collection->Count(); ++i) {
-        out += "\n" + indent + "  item";
-        WriteObjectProperties(collection->Items(i), String(), out, indent + "    ", root);
-        out += "\n" + indent + "  end";
-    }
-    out += ">";
-}
-
-void WriteObjectProperties(TObject* object, const String& prefix, String& out, const String& indent,
-                           const TComponent* root) {
-    for (const TPropInfo* info : GetPropList(object->ClassType())) {
-        if (!info->Get || info->Kind == TPropKind::Event) continue;
-        if (!IsStoredSubProperty(object, info->Name)) continue;
-        const String path = prefix + info->Name;
-        if (info->Kind == TPropKind::Component) {
-            // Only a named component can be found again.
-            auto* component = dynamic_cast<TComponent*>(info->Get(object).AsObject());
-            if (component && !component->Name().empty())
-                out += "\n" + indent + path + " = " + ReferenceName(component, root);
-            continue;
-        }
-        if (info->Kind == TPropKind::Class) {
-            TObject* sub = info->Get(object).AsObject();
-            if (!sub) continue;
-            if (auto* collection = dynamic_cast<TCollection*>(sub)) {
-                if (collection->Count() == 0) continue;
-                out += "\n" + indent + path + " = ";
-                WriteCollection(collection, out, indent, root);
-            } else {
-                WriteObjectProperties(sub, path + ".", out, indent, root);
-            }
-            continue;
-        }
-        if (!info->Set) continue;
-        out += "\n" + indent + path + " = " + FormatValue(object, *info);
-    }
-}
-
+// Which published properties of the columns' objects are written with them.
 bool IsStoredSubProperty(TObject* object, const String& name) {
     auto is = [&](const char* n) { return SameText(name, n); };
     if (auto* own = dynamic_cast<IStoredPropertiesEh*>(object)) return own->IsPropertyStored(name);
@@ -2023,12 +1759,10 @@ bool IsStoredSubProperty(TObject* object, const String& name) {
 }  // namespace
 
 String TDBGridColumnsEh::WriteColumnsText() const {
-    String out;
     // References are written relative to the form that holds the grid.
     const TComponent* gridComponent = grid_ ? grid_->Host().GridComponent() : nullptr;
     const TComponent* root = gridComponent ? gridComponent->Owner() : nullptr;
-    WriteCollection(const_cast<TDBGridColumnsEh*>(this), out, String(), root);
-    return out;
+    return FormCollectionText(const_cast<TDBGridColumnsEh*>(this), root, &IsStoredSubProperty);
 }
 
 void TDBGridColumnsEh::ReadColumns(TReader& reader) {

@@ -23,7 +23,9 @@ AnsiString ExportTextBytes(const String& text) {
 
 namespace {
 
-bool IsIntegerType(TFieldType type) {
+// The types whose values the exports write as integers: a narrower set than the grid's integer
+// types, for large integers are not among them (their footers stay empty, their sheet cells are text).
+bool IsExportIntegerType(TFieldType type) {
     return type == ftSmallint || type == ftInteger || type == ftWord || type == ftAutoInc;
 }
 
@@ -154,7 +156,7 @@ String TDBGridEhExport::ExportFooterText(TColumnFooterEh* footer, TColumnEh* col
     if (!field) return String();
     const TFieldType type = field->DataType();
     const String& format = DisplayFormatOf(field);
-    if (IsIntegerType(type)) {
+    if (IsExportIntegerType(type)) {
         if (!format.empty()) return FormatFloat(format, value.ToDouble());
         return std::to_string(static_cast<long long>(std::nearbyint(value.ToDouble())));
     }
@@ -547,7 +549,7 @@ void TDBGridEhExportAsXLS::EmitDataCell(TColumnEh* column, TColCellParamsEh* par
     if (field->IsNull()) return WriteBlank();
     const TFieldType type = field->DataType();
     // A value the field cannot read as a number goes as its text.
-    if (IsIntegerType(type)) {
+    if (IsExportIntegerType(type)) {
         std::int64_t value;
         try {
             value = field->AsLargeInt();
