@@ -1,5 +1,6 @@
 #include "RzEdit.h"
 
+#include "ScopedFlag.h"
 #include "TypeRegistry.h"
 
 bool IsOldEditSystem() {
@@ -56,19 +57,13 @@ void TRzCustomEdit::SetColor(TColor value) {
 void TRzCustomEdit::UpdateColors() {
     if (ComponentState() & csLoading)
         return;
-    updatingColor_ = true;
-    try {
-        if (!Enabled())
-            SetColor(disabledColor_);
-        else if (inControl_)
-            SetColor(focusColor_);
-        else
-            SetColor(normalColor_);
-    } catch (...) {
-        updatingColor_ = false;
-        throw;
-    }
-    updatingColor_ = false;
+    TScopedFlag scope(updatingColor_);
+    if (!Enabled())
+        SetColor(disabledColor_);
+    else if (inControl_)
+        SetColor(focusColor_);
+    else
+        SetColor(normalColor_);
 }
 
 void TRzCustomEdit::ChangeDisabledColor(TColor value) {
@@ -326,18 +321,12 @@ void TRzCustomEdit::SetDropButtonState(TButtonState value) {
 void TRzCustomEdit::DropDown() {
     if (!dropButtonVisible_)
         return;
-    droppedDown_ = true;
-    try {
-        SetMouseCapture(true);
-        SetDropButtonState(bsDown);
-        DoDropDown();
-        DoCloseUp();
-        SetDropButtonState(bsUp);
-    } catch (...) {
-        droppedDown_ = false;
-        throw;
-    }
-    droppedDown_ = false;
+    TScopedFlag scope(droppedDown_);
+    SetMouseCapture(true);
+    SetDropButtonState(bsDown);
+    DoDropDown();
+    DoCloseUp();
+    SetDropButtonState(bsUp);
 }
 
 void TRzCustomEdit::StopTracking() {
