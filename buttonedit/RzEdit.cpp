@@ -166,14 +166,6 @@ void TRzCustomEdit::ChangeFrameController(TRzFrameController* value) {
     }
 }
 
-void TRzCustomEdit::ReadFrameFlat(bool value) {
-    ChangeFrameHotTrack(value);
-    if (value) {
-        ChangeFrameStyle(fsStatus);
-        ChangeFrameHotStyle(fsLowered);
-    }
-}
-
 bool TRzCustomEdit::UsingXPThemes() const {
     return framingPreference_ == fpXPThemes && ThemesEnabled();
 }
