@@ -7,6 +7,7 @@
 #include "FormReader.h"
 #include "FormWriter.h"
 #include "FormatSettings.h"
+#include "ScopedFlag.h"
 #include "TypeRegistry.h"
 
 #include <algorithm>
@@ -253,9 +254,8 @@ void TColumnTitleEh::RefreshDefaultFont() const {
     TDBGridEhCore* grid = Grid();
     const TCustomFont* def = grid ? grid->TitleFont() : (column_ && column_->font_ ? column_->Font() : nullptr);
     if (!def || SameFontEh(*font_, *def)) return;
-    refreshingFont_ = true;
+    TScopedFlag refreshing(refreshingFont_);
     font_->Assign(const_cast<TCustomFont*>(def));
-    refreshingFont_ = false;
 }
 
 TCustomFont* TColumnTitleEh::Font() const {
@@ -516,9 +516,8 @@ void TColumnFooterEh::RefreshDefaultFont() const {
     TDBGridEhCore* grid = column_ ? column_->Grid() : nullptr;
     const TCustomFont* def = grid ? grid->FooterFont() : (column_ && column_->font_ ? column_->Font() : nullptr);
     if (!def || SameFontEh(*font_, *def)) return;
-    refreshingFont_ = true;
+    TScopedFlag refreshing(refreshingFont_);
     font_->Assign(const_cast<TCustomFont*>(def));
-    refreshingFont_ = false;
 }
 
 TCustomFont* TColumnFooterEh::Font() const {
@@ -842,9 +841,8 @@ void TColumnEh::RefreshDefaultFont() const {
     TDBGridEhCore* grid = Grid();
     const TCustomFont* def = grid ? grid->Host().GridFont() : nullptr;
     if (!def || SameFontEh(*font_, *def)) return;
-    refreshingFont_ = true;
+    TScopedFlag refreshing(refreshingFont_);
     font_->Assign(const_cast<TCustomFont*>(def));
-    refreshingFont_ = false;
 }
 
 TCustomFont* TColumnEh::Font() const {
@@ -1675,85 +1673,107 @@ void TDBGridColumnsEh::Update(TCollectionItem* item) {
 
 namespace {
 
-// Which published properties of the columns' objects are written with them.
-bool IsStoredSubProperty(TObject* object, const String& name) {
+// A Boolean property that differs from its value at creation (False).
+bool IsTrueBoolean(TObject* object, const String& name) {
+    const TPropInfo* info = GetPropInfo(object, name);
+    return info && info->Kind == TPropKind::Boolean && info->Get(object).AsBoolean();
+}
+
+bool IsDefValueStored(TColumnDefValuesEh* values, const String& name) {
+    if (SameText(name, "Layout")) return values->Layout() != tlTop;
+    if (SameText(name, "Title") || SameText(name, "Footer")) return true;
+    return IsTrueBoolean(values, name);
+}
+
+bool IsTitleDefValueStored(TColumnTitleDefValuesEh* values, const String& name) {
+    if (SameText(name, "Alignment")) return values->AlignmentAssigned();
+    if (SameText(name, "Color")) return values->ColorAssigned();
+    if (SameText(name, "Orientation")) return values->Orientation() != tohHorizontal;
+    return IsTrueBoolean(values, name);
+}
+
+bool IsTitleStored(TColumnTitleEh* title, const String& name) {
     auto is = [&](const char* n) { return SameText(name, n); };
+    const TColumnEhValues v = title->Column()->AssignedValues();
+    if (is("Alignment")) return v.Contains(cvTitleAlignment);
+    if (is("Caption")) return title->IsCaptionStored();
+    if (is("Color")) return v.Contains(cvTitleColor);
+    if (is("EndEllipsis")) return v.Contains(cvTitleEndEllipsis);
+    if (is("Font")) return v.Contains(cvTitleFont);
+    if (is("Hint")) return !title->Hint().empty();
+    if (is("ImageIndex")) return title->ImageIndex() != -1;
+    if (is("Orientation")) return v.Contains(cvTitleOrientation);
+    if (is("SortIndex")) return title->SortIndex() != 0;
+    if (is("SortMarker")) return title->SortMarker() != smNoneEh;
+    if (is("TitleButton")) return v.Contains(cvTitleButton);
+    if (is("ToolTips")) return v.Contains(cvTitleToolTips);
+    return false;
+}
+
+bool IsFooterStored(TColumnFooterEh* footer, const String& name) {
+    auto is = [&](const char* n) { return SameText(name, n); };
+    if (is("Alignment")) return footer->AlignmentAssigned();
+    if (is("Color")) return footer->ColorAssigned();
+    if (is("Font")) return footer->FontAssigned();
+    if (is("ToolTips")) return footer->ToolTipsAssigned();
+    if (is("DisplayFormat")) return !footer->DisplayFormat().empty();
+    if (is("FieldName")) return !footer->FieldName().empty();
+    if (is("Value")) return !footer->Value().empty();
+    if (is("ValueType")) return footer->ValueType() != fvtNon;
+    if (is("EndEllipsis")) return footer->EndEllipsis();
+    if (is("WordWrap")) return footer->WordWrap();
+    return false;
+}
+
+bool IsEditButtonStored(TEditButtonEh* button, const String& name) {
+    auto is = [&](const char* n) { return SameText(name, n); };
+    const bool visibleKind = dynamic_cast<TVisibleEditButtonEh*>(button) != nullptr;
+    if (is("Style")) return button->Style() != ebsDropDownEh;
+    if (is("Visible")) return button->Visible() != visibleKind;
+    if (is("Width")) return button->Width() != 0;
+    if (is("Hint")) return !button->Hint().empty();
+    if (is("NumGlyphs")) return button->NumGlyphs() != 1;
+    if (is("ShortCut")) return button->ShortCut() != (visibleKind ? kShortCutAltDown : scNone);
+    return false;
+}
+
+bool IsSpecRowStored(TSpecRowEh* row, const String& name) {
+    auto is = [&](const char* n) { return SameText(name, n); };
+    if (is("CellsText")) return !row->CellsText().empty();
+    if (is("Color")) return row->ColorAssigned();
+    if (is("Font")) return row->FontAssigned();
+    if (is("ShortCut")) return row->ShortCut() != kShortCutAltDel;
+    if (is("ShowIfNotInKeyList")) return !row->ShowIfNotInKeyList();
+    if (is("Visible")) return row->Visible();
+    return false;
+}
+
+bool IsMRUListStored(TMRUListEh* mru, const String& name) {
+    auto is = [&](const char* n) { return SameText(name, n); };
+    if (is("AutoAdd")) return !mru->AutoAdd();
+    if (is("Active")) return mru->Active();
+    if (is("CaseSensitive")) return mru->CaseSensitive();
+    if (is("Items")) return mru->Items()->Count() > 0;
+    if (is("Limit")) return mru->Limit() != 100;
+    if (is("Rows")) return mru->Rows() != 7;
+    return false;
+}
+
+// Which published properties of the columns' objects are written with them: each object's own
+// choice, else the one of its class above; fonts are written whole when their owner stores them.
+bool IsStoredSubProperty(TObject* object, const String& name) {
     if (auto* own = dynamic_cast<IStoredPropertiesEh*>(object)) return own->IsPropertyStored(name);
     if (auto* column = dynamic_cast<TColumnEh*>(object)) return column->IsPropertyStored(name);
     if (auto* box = dynamic_cast<TColumnDropDownBoxEh*>(object)) return box->IsPropertyStored(name);
-    if (auto* values = dynamic_cast<TColumnDefValuesEh*>(object)) {
-        if (is("Layout")) return values->Layout() != tlTop;
-        if (is("Title") || is("Footer")) return true;
-        const TPropInfo* info = GetPropInfo(object, name);
-        return info && info->Kind == TPropKind::Boolean && info->Get(object).AsBoolean();  // False at creation
-    }
-    if (auto* values = dynamic_cast<TColumnTitleDefValuesEh*>(object)) {
-        if (is("Alignment")) return values->AlignmentAssigned();
-        if (is("Color")) return values->ColorAssigned();
-        if (is("Orientation")) return values->Orientation() != tohHorizontal;
-        const TPropInfo* info = GetPropInfo(object, name);
-        return info && info->Kind == TPropKind::Boolean && info->Get(object).AsBoolean();
-    }
+    if (auto* values = dynamic_cast<TColumnDefValuesEh*>(object)) return IsDefValueStored(values, name);
+    if (auto* values = dynamic_cast<TColumnTitleDefValuesEh*>(object)) return IsTitleDefValueStored(values, name);
     if (auto* values = dynamic_cast<TColumnFooterDefValuesEh*>(object)) return values->ToolTips();
-    if (auto* title = dynamic_cast<TColumnTitleEh*>(object)) {
-        const TColumnEh* c = title->Column();
-        const TColumnEhValues v = c->AssignedValues();
-        if (is("Alignment")) return v.Contains(cvTitleAlignment);
-        if (is("Caption")) return title->IsCaptionStored();
-        if (is("Color")) return v.Contains(cvTitleColor);
-        if (is("EndEllipsis")) return v.Contains(cvTitleEndEllipsis);
-        if (is("Font")) return v.Contains(cvTitleFont);
-        if (is("Hint")) return !title->Hint().empty();
-        if (is("ImageIndex")) return title->ImageIndex() != -1;
-        if (is("Orientation")) return v.Contains(cvTitleOrientation);
-        if (is("SortIndex")) return title->SortIndex() != 0;
-        if (is("SortMarker")) return title->SortMarker() != smNoneEh;
-        if (is("TitleButton")) return v.Contains(cvTitleButton);
-        if (is("ToolTips")) return v.Contains(cvTitleToolTips);
-        return false;
-    }
-    if (auto* footer = dynamic_cast<TColumnFooterEh*>(object)) {
-        if (is("Alignment")) return footer->AlignmentAssigned();
-        if (is("Color")) return footer->ColorAssigned();
-        if (is("Font")) return footer->FontAssigned();
-        if (is("ToolTips")) return footer->ToolTipsAssigned();
-        if (is("DisplayFormat")) return !footer->DisplayFormat().empty();
-        if (is("FieldName")) return !footer->FieldName().empty();
-        if (is("Value")) return !footer->Value().empty();
-        if (is("ValueType")) return footer->ValueType() != fvtNon;
-        if (is("EndEllipsis")) return footer->EndEllipsis();
-        if (is("WordWrap")) return footer->WordWrap();
-        return false;
-    }
-    if (auto* button = dynamic_cast<TEditButtonEh*>(object)) {
-        const bool visibleKind = dynamic_cast<TVisibleEditButtonEh*>(object) != nullptr;
-        if (is("Style")) return button->Style() != ebsDropDownEh;
-        if (is("Visible")) return button->Visible() != visibleKind;
-        if (is("Width")) return button->Width() != 0;
-        if (is("Hint")) return !button->Hint().empty();
-        if (is("NumGlyphs")) return button->NumGlyphs() != 1;
-        if (is("ShortCut")) return button->ShortCut() != (visibleKind ? kShortCutAltDown : scNone);
-        return false;
-    }
-    if (auto* row = dynamic_cast<TSpecRowEh*>(object)) {
-        if (is("CellsText")) return !row->CellsText().empty();
-        if (is("Color")) return row->ColorAssigned();
-        if (is("Font")) return row->FontAssigned();
-        if (is("ShortCut")) return row->ShortCut() != kShortCutAltDel;
-        if (is("ShowIfNotInKeyList")) return !row->ShowIfNotInKeyList();
-        if (is("Visible")) return row->Visible();
-        return false;
-    }
-    if (auto* mru = dynamic_cast<TMRUListEh*>(object)) {
-        if (is("AutoAdd")) return !mru->AutoAdd();
-        if (is("Active")) return mru->Active();
-        if (is("CaseSensitive")) return mru->CaseSensitive();
-        if (is("Items")) return mru->Items()->Count() > 0;
-        if (is("Limit")) return mru->Limit() != 100;
-        if (is("Rows")) return mru->Rows() != 7;
-        return false;
-    }
-    return true;  // fonts: written whole when the owner stores them
+    if (auto* title = dynamic_cast<TColumnTitleEh*>(object)) return IsTitleStored(title, name);
+    if (auto* footer = dynamic_cast<TColumnFooterEh*>(object)) return IsFooterStored(footer, name);
+    if (auto* button = dynamic_cast<TEditButtonEh*>(object)) return IsEditButtonStored(button, name);
+    if (auto* row = dynamic_cast<TSpecRowEh*>(object)) return IsSpecRowStored(row, name);
+    if (auto* mru = dynamic_cast<TMRUListEh*>(object)) return IsMRUListStored(mru, name);
+    return true;
 }
 
 }  // namespace

@@ -41,6 +41,15 @@ void TDBGridEhExportAsXLS::WriteRecordHeader(std::uint16_t type, std::uint16_t l
     WriteBytes(header, sizeof header);
 }
 
+void TDBGridEhExportAsXLS::WriteCellStart(std::uint16_t type, std::uint16_t valueLength, std::uint16_t format) {
+    WriteRecordHeader(type, static_cast<std::uint16_t>(6 + valueLength));
+    unsigned char cell[6];
+    PutU16(cell, static_cast<std::uint16_t>(row_));
+    PutU16(cell + 2, static_cast<std::uint16_t>(col_));
+    PutU16(cell + 4, format);
+    WriteBytes(cell, sizeof cell);
+}
+
 void TDBGridEhExportAsXLS::EmitPrefix() {
     if (ExportedColumns()->Count() > kMaxColumns)
         throw EDBGridEhExportError("The Excel worksheet holds at most " + std::to_string(kMaxColumns) +
@@ -81,26 +90,20 @@ void TDBGridEhExportAsXLS::WriteLabel(const String& text) {
     if (text.size() > static_cast<std::size_t>(kMaxLabelBytes) && ExportTextBytes(text).size() > bytes.size())
         ++cutLabels_;
     const auto n = static_cast<std::uint16_t>(bytes.size());
-    WriteRecordHeader(kLabel, static_cast<std::uint16_t>(8 + n));
-    unsigned char cell[8];
-    PutU16(cell, static_cast<std::uint16_t>(row_));
-    PutU16(cell + 2, static_cast<std::uint16_t>(col_));
-    PutU16(cell + 4, 0);
-    PutU16(cell + 6, n);
-    WriteBytes(cell, sizeof cell);
+    WriteCellStart(kLabel, static_cast<std::uint16_t>(2 + n), 0);
+    unsigned char length[2];
+    PutU16(length, n);
+    WriteBytes(length, sizeof length);
     WriteBytes(bytes);
     NextCell();
 }
 
 void TDBGridEhExportAsXLS::WriteNumber(double value) {
     CheckCellPosition();
-    WriteRecordHeader(kNumber, 14);
-    unsigned char cell[14];
-    PutU16(cell, static_cast<std::uint16_t>(row_));
-    PutU16(cell + 2, static_cast<std::uint16_t>(col_));
-    PutU16(cell + 4, 0);
-    std::memcpy(cell + 6, &value, 8);  // little-endian on every target
-    WriteBytes(cell, sizeof cell);
+    WriteCellStart(kNumber, 8, 0);
+    unsigned char number[8];
+    std::memcpy(number, &value, 8);  // little-endian on every target
+    WriteBytes(number, sizeof number);
     NextCell();
 }
 
@@ -111,28 +114,17 @@ void TDBGridEhExportAsXLS::WriteInteger(std::int64_t value) {
         return;
     }
     CheckCellPosition();
-    WriteRecordHeader(kRk, 10);
-    unsigned char cell[10];
-    PutU16(cell, static_cast<std::uint16_t>(row_));
-    PutU16(cell + 2, static_cast<std::uint16_t>(col_));
-    PutU16(cell + 4, 0);
+    WriteCellStart(kRk, 4, 0);
     const auto rk = static_cast<std::uint32_t>(static_cast<std::int32_t>(value) * 4 + 2);
-    cell[6] = static_cast<unsigned char>(rk & 0xFF);
-    cell[7] = static_cast<unsigned char>((rk >> 8) & 0xFF);
-    cell[8] = static_cast<unsigned char>((rk >> 16) & 0xFF);
-    cell[9] = static_cast<unsigned char>(rk >> 24);
-    WriteBytes(cell, sizeof cell);
+    const unsigned char bytes[4] = {static_cast<unsigned char>(rk & 0xFF), static_cast<unsigned char>((rk >> 8) & 0xFF),
+                                    static_cast<unsigned char>((rk >> 16) & 0xFF), static_cast<unsigned char>(rk >> 24)};
+    WriteBytes(bytes, sizeof bytes);
     NextCell();
 }
 
 void TDBGridEhExportAsXLS::WriteBlank() {
     CheckCellPosition();
-    WriteRecordHeader(kBlank, 6);
-    unsigned char cell[6];
-    PutU16(cell, static_cast<std::uint16_t>(row_));
-    PutU16(cell + 2, static_cast<std::uint16_t>(col_));
-    PutU16(cell + 4, 0x0017);
-    WriteBytes(cell, sizeof cell);
+    WriteCellStart(kBlank, 0, 0x0017);
     NextCell();
 }
 

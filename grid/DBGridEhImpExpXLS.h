@@ -29,6 +29,9 @@ protected:
 
 private:
     void WriteRecordHeader(std::uint16_t type, std::uint16_t length);
+    // A cell record's header, then the current cell's row, column and format index; `valueLength`
+    // bytes of value follow.
+    void WriteCellStart(std::uint16_t type, std::uint16_t valueLength, std::uint16_t format);
     void CheckCellPosition() const;
     void NextCell();
     void WriteLabel(const String& text);
