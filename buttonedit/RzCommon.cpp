@@ -455,14 +455,6 @@ void TRzFrameController::ChangeRegIniFile(TRzRegIniFile* value) {
         value->FreeNotification(this);
 }
 
-void TRzFrameController::ReadFrameFlat(bool value) {
-    ChangeFrameHotTrack(value);
-    if (value) {
-        ChangeFrameStyle(fsStatus);
-        ChangeFrameHotStyle(fsLowered);
-    }
-}
-
 // ---- Settings location ----------------------------------------------------------------------------
 
 void TRzRegIniFile::SetPath(const String& value) {

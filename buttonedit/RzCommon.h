@@ -12,7 +12,7 @@
 //
 // The program runs without visual styles, so the themed variants of the drawing are never chosen
 // (ThemesEnabled() answers false); their arrow point sets are kept for the day it does.
-// Not yet: the cursor resources of the unit start-up (nothing uses them).
+// By design: the unit start-up loads no cursor resources (no control of the program uses them).
 #pragma once
 
 #include "Controls.h"
@@ -147,7 +147,6 @@ public:
     virtual void ChangeRegIniFile(TRzRegIniFile* value);
 
     // Legacy form properties.
-    void ReadFrameFlat(bool value);
     void ReadFrameFocusStyle(TFrameStyle value) { ChangeFrameHotStyle(value); }
 
 protected:
@@ -211,6 +210,17 @@ private:
 // Registers the classes and published properties of this file (idempotent).
 void RegisterRzCommonClasses();
 
+// The older FrameFlat property as descriptions may still carry it, on a frame controller or a control:
+// hot tracking, and when set, the status frame that turns lowered under the mouse.
+template <class C>
+void ReadFrameFlat(C& framed, bool value) {
+    framed.ChangeFrameHotTrack(value);
+    if (value) {
+        framed.ChangeFrameStyle(fsStatus);
+        framed.ChangeFrameHotStyle(fsLowered);
+    }
+}
+
 // The published frame and colour properties that a frame controller and the controls it drives
 // share (by name): DisabledColor, FocusColor, the Frame* settings, FramingPreference, and the
 // older FrameFlat, FrameFocusStyle and FrameFlatStyle that descriptions may still carry.
@@ -231,7 +241,7 @@ TPropertyBuilder<C>& RegisterFrameProperties(TPropertyBuilder<C>& properties) {
         .Enum("FrameStyle", &C::FrameStyle, &C::ChangeFrameStyle, kFrameStyleNames)
         .Bool("FrameVisible", &C::FrameVisible, &C::ChangeFrameVisible)
         .Enum("FramingPreference", &C::FramingPreference, &C::ChangeFramingPreference, kFramingPreferenceNames)
-        .Bool("FrameFlat", [](C&) { return false; }, &C::ReadFrameFlat)
+        .Bool("FrameFlat", [](C&) { return false; }, [](C& c, bool value) { ReadFrameFlat(c, value); })
         .Str("FrameFocusStyle", [](C&) { return String(); },
              [](C& c, const String& name) { c.ReadFrameFocusStyle(FrameStyleFromName(name)); })
         .Str("FrameFlatStyle", [](C&) { return String(); }, [](C&, const String&) {});

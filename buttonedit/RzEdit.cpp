@@ -1,5 +1,6 @@
 #include "RzEdit.h"
 
+#include "ScopedFlag.h"
 #include "TypeRegistry.h"
 
 bool IsOldEditSystem() {
@@ -56,19 +57,13 @@ void TRzCustomEdit::SetColor(TColor value) {
 void TRzCustomEdit::UpdateColors() {
     if (ComponentState() & csLoading)
         return;
-    updatingColor_ = true;
-    try {
-        if (!Enabled())
-            SetColor(disabledColor_);
-        else if (inControl_)
-            SetColor(focusColor_);
-        else
-            SetColor(normalColor_);
-    } catch (...) {
-        updatingColor_ = false;
-        throw;
-    }
-    updatingColor_ = false;
+    TScopedFlag scope(updatingColor_);
+    if (!Enabled())
+        SetColor(disabledColor_);
+    else if (inControl_)
+        SetColor(focusColor_);
+    else
+        SetColor(normalColor_);
 }
 
 void TRzCustomEdit::ChangeDisabledColor(TColor value) {
@@ -168,14 +163,6 @@ void TRzCustomEdit::ChangeFrameController(TRzFrameController* value) {
     if (value) {
         value->RegisterControl(this);
         value->FreeNotification(this);
-    }
-}
-
-void TRzCustomEdit::ReadFrameFlat(bool value) {
-    ChangeFrameHotTrack(value);
-    if (value) {
-        ChangeFrameStyle(fsStatus);
-        ChangeFrameHotStyle(fsLowered);
     }
 }
 
@@ -326,18 +313,12 @@ void TRzCustomEdit::SetDropButtonState(TButtonState value) {
 void TRzCustomEdit::DropDown() {
     if (!dropButtonVisible_)
         return;
-    droppedDown_ = true;
-    try {
-        SetMouseCapture(true);
-        SetDropButtonState(bsDown);
-        DoDropDown();
-        DoCloseUp();
-        SetDropButtonState(bsUp);
-    } catch (...) {
-        droppedDown_ = false;
-        throw;
-    }
-    droppedDown_ = false;
+    TScopedFlag scope(droppedDown_);
+    SetMouseCapture(true);
+    SetDropButtonState(bsDown);
+    DoDropDown();
+    DoCloseUp();
+    SetDropButtonState(bsUp);
 }
 
 void TRzCustomEdit::StopTracking() {

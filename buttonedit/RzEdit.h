@@ -69,8 +69,7 @@ public:
     virtual void SetDropButtonState(TButtonState value);
     virtual bool UsingXPThemes() const;
 
-    // The legacy form properties (read only).
-    void ReadFrameFlat(bool value);
+    // The legacy form properties (read only; FrameFlat: ReadFrameFlat in RzCommon.h).
     void ReadFrameFocusStyle(TFrameStyle value) { ChangeFrameHotStyle(value); }
 
     // The focused and mouse-over states the colours and the frame follow.

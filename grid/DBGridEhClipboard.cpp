@@ -203,9 +203,7 @@ void DBGridEh_DoDeleteAction(TCustomDBGridEh* grid, bool all) {
         }
         case gstRectangle: {
             TDBGridEhSelectionRect* rect = selection->Rect();
-            std::vector<TColumnEh*> cleared;
-            for (int i = std::max(rect->LeftCol(), 0); i <= rect->RightCol() && i < columns->Count(); ++i)
-                if (columns->ColumnAt(i)->Visible()) cleared.push_back(columns->ColumnAt(i));
+            const std::vector<TColumnEh*> cleared = VisibleColumnsBetween(columns, rect->LeftCol(), rect->RightCol());
             const TBookmark bottom = rect->BottomRow();
             if (!rect->TopRow().empty() && ds->BookmarkValid(rect->TopRow())) {
                 ds->GotoBookmark(rect->TopRow());

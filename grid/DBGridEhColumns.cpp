@@ -5,7 +5,9 @@
 #include "DBGridEhCore.h"
 #include "Encoding.h"
 #include "FormReader.h"
+#include "FormWriter.h"
 #include "FormatSettings.h"
+#include "ScopedFlag.h"
 #include "TypeRegistry.h"
 
 #include <algorithm>
@@ -20,15 +22,6 @@ bool IsStringLikeType(TFieldType type) {
 bool IsNumericType(TFieldType type) {
     switch (type) {
     case ftSmallint: case ftInteger: case ftWord: case ftFloat: case ftCurrency: case ftBCD: case ftFMTBcd:
-        return true;
-    default:
-        return false;
-    }
-}
-
-bool IsIntegerType(TFieldType type) {
-    switch (type) {
-    case ftSmallint: case ftInteger: case ftWord: case ftAutoInc: case ftLargeint:
         return true;
     default:
         return false;
@@ -261,9 +254,8 @@ void TColumnTitleEh::RefreshDefaultFont() const {
     TDBGridEhCore* grid = Grid();
     const TCustomFont* def = grid ? grid->TitleFont() : (column_ && column_->font_ ? column_->Font() : nullptr);
     if (!def || SameFontEh(*font_, *def)) return;
-    refreshingFont_ = true;
+    TScopedFlag refreshing(refreshingFont_);
     font_->Assign(const_cast<TCustomFont*>(def));
-    refreshingFont_ = false;
 }
 
 TCustomFont* TColumnTitleEh::Font() const {
@@ -524,9 +516,8 @@ void TColumnFooterEh::RefreshDefaultFont() const {
     TDBGridEhCore* grid = column_ ? column_->Grid() : nullptr;
     const TCustomFont* def = grid ? grid->FooterFont() : (column_ && column_->font_ ? column_->Font() : nullptr);
     if (!def || SameFontEh(*font_, *def)) return;
-    refreshingFont_ = true;
+    TScopedFlag refreshing(refreshingFont_);
     font_->Assign(const_cast<TCustomFont*>(def));
-    refreshingFont_ = false;
 }
 
 TCustomFont* TColumnFooterEh::Font() const {
@@ -680,136 +671,6 @@ TSTColumnFilterEh* TColumnEh::STFilter() const {
 }
 
 void TColumnEh::SetSTFilter(TSTColumnFilterEh* value) { STFilter()->Assign(value); }
-
-// ---- TSTColumnFilterEh ------------------------------------------------------------------------------
-
-TSTColumnFilterEh::TSTColumnFilterEh(TColumnEh* column) : column_(column), listLink_(std::make_unique<TDataLink>()) {}
-
-TSTColumnFilterEh::~TSTColumnFilterEh() = default;
-
-void TSTColumnFilterEh::Assign(TPersistent* source) {
-    auto* other = dynamic_cast<TSTColumnFilterEh*>(source);
-    if (!other) return inherited::Assign(source);
-    DataField = other->DataField;
-    SetVisible(other->visible_);
-    KeyField = other->KeyField;
-    ListField = other->ListField;
-    SetListSource(other->ListSource());
-}
-
-TDataSource* TSTColumnFilterEh::ListSource() const { return listLink_->DataSource(); }
-
-void TSTColumnFilterEh::SetListSource(TDataSource* value) {
-    if (value == ListSource()) return;
-    listLink_->SetDataSource(value);
-    column_->ColumnChanged(false);
-}
-
-void TSTColumnFilterEh::SetVisible(bool value) {
-    if (value == visible_) return;
-    visible_ = value;
-    column_->ColumnChanged(false);
-}
-
-String TSTColumnFilterEh::FilterFieldName() const {
-    if (!DataField.empty()) return DataField;
-    TField* field = column_->Field();
-    if (field && field->Lookup()) return field->KeyFields;
-    return column_->FieldName();
-}
-
-bool TSTColumnFilterEh::KeyBased() const {
-    if (!KeyField.empty()) return true;
-    TField* field = column_->Field();
-    return field && field->Lookup();
-}
-
-String TSTColumnFilterEh::KeyFieldName() const {
-    if (!KeyField.empty()) return KeyField;
-    TField* field = column_->Field();
-    return field && field->Lookup() ? field->LookupKeyFields : String();
-}
-
-String TSTColumnFilterEh::ListFieldName() const {
-    if (!ListField.empty()) return ListField;
-    TField* field = column_->Field();
-    return field && field->Lookup() ? field->LookupResultField : String();
-}
-
-TDataSet* TSTColumnFilterEh::ListDataSet() const {
-    if (TDataSet* dataSet = listLink_->DataSet()) return dataSet;
-    TField* field = column_->Field();
-    return field && field->Lookup() ? field->LookupDataSet : nullptr;
-}
-
-std::unique_ptr<TDatasetFieldValueListEh> TSTColumnFilterEh::ListValues() const {
-    TDBGridEhCore* grid = column_->Grid();
-    TDataSet* list = listLink_->DataSet();
-    if (!grid || !grid->DataLink()->Active() || !list || !list->Active()) return nullptr;
-    const String name = ListField.empty() ? column_->FieldName() : ListField;
-    if (!list->FindField(name)) return nullptr;
-    auto values = std::make_unique<TDatasetFieldValueListEh>();
-    values->SetDataSet(list);
-    values->SetFieldName(name);
-    return values;
-}
-
-void TSTColumnFilterEh::InternalSetExpressionText(const String& text) {
-    TSTFilterExpressionEh read = expression_;
-    const bool keyBased = KeyBased();
-    if (keyBased)
-        read.ExpressionType = botString;  // the text is a label of the list, whatever the column's type
-    else if (TField* field = column_->Field())
-        read.ExpressionType = STFilterExpressionTypeOf(field->DataType());
-    else if (read.ExpressionType == botNon)
-        read.ExpressionType = botString;
-    ParseFilterText(text, read);
-    if (keyBased) {
-        Variant keys = Null();
-        if (read.Operator1 != foNullEh && read.Operator1 != foNotNullEh) {
-            const String typed = Trim(text);
-            TDataSet* list = ListDataSet();
-            const String keyField = KeyFieldName();
-            const String listField = ListFieldName();
-            if (!typed.empty() && list && list->Active() && !keyField.empty() && !listField.empty())
-                keys = list->Lookup(listField, Variant(typed), keyField);
-            ClearFilterExpression(read);
-            read.ExpressionType = botString;
-            if (!VarIsNull(keys)) {
-                read.Operator1 = foInEh;
-                read.Operand1 = Variant(typed);
-            } else if (!typed.empty()) {
-                read.Operator1 = foNullEh;
-            }
-        }
-        keyValues_ = keys;
-    }
-    expression_ = read;
-    expressionText_ = text;
-}
-
-String TSTColumnFilterEh::NormalisedText() const {
-    if (!ListSource() || expression_.ExpressionType == botNon || expression_.Operator1 == foNonFilterEh)
-        return FilterExpressionText(expression_);
-    const Variant& operand = expression_.Operand1;
-    if (!operand.IsArray()) return VarToStr(operand);
-    String text;
-    for (const Variant& element : operand.AsArray()) {
-        if (!text.empty()) text += ",";
-        text += "'" + VarToStr(element) + "'";
-    }
-    return text;
-}
-
-void TSTColumnFilterEh::SetExpressionText(const String& text) {
-    InternalSetExpressionText(text);
-    if (TDBGridEhCore* grid = column_->Grid()) grid->Host().InvalidateGrid();
-}
-
-void TSTColumnFilterEh::Clear() {
-    keyValues_ = Null();
-    SetExpressionText(String());
-}
 
 TField* TColumnEh::Field() const {
     if (!field_ && !fieldName_.empty()) {
@@ -980,9 +841,8 @@ void TColumnEh::RefreshDefaultFont() const {
     TDBGridEhCore* grid = Grid();
     const TCustomFont* def = grid ? grid->Host().GridFont() : nullptr;
     if (!def || SameFontEh(*font_, *def)) return;
-    refreshingFont_ = true;
+    TScopedFlag refreshing(refreshingFont_);
     font_->Assign(const_cast<TCustomFont*>(def));
-    refreshingFont_ = false;
 }
 
 TCustomFont* TColumnEh::Font() const {
@@ -1334,7 +1194,7 @@ int TColumnEh::GetImageIndex() const {
         result = keyList_->IndexOf(FieldTextOrStored(field, false));
     else if (HasPickList())
         result = pickList_->IndexOf(FieldTextOrStored(field, false));
-    else if (IsIntegerType(field->DataType())) {
+    else if (IsIntegerFieldTypeEh(field->DataType())) {
         if (field->IsNull()) return -1;
         try {
             return field->AsInteger();
@@ -1762,8 +1622,6 @@ TColumnEh* TDBGridColumnsEh::InternalAdd() {
 
 bool TDBGridColumnsEh::State() const { return Count() > 0 && ColumnAt(0)->Stored(); }
 
-void TDBGridColumnsEh::ReleaseAllFieldValueLists() {}  // no column keeps one yet (the filter row's)
-
 bool TDBGridColumnsEh::StoreBuiltColumns() {
     bool any = false;
     for (int i = 0; i < Count(); ++i) {
@@ -1815,220 +1673,116 @@ void TDBGridColumnsEh::Update(TCollectionItem* item) {
 
 namespace {
 
-String QuoteFormString(const String& text) {
-    String out;
-    bool inQuote = false;
-    for (unsigned char c : text) {
-        if (c < 0x20) {
-            if (inQuote) {
-                out += '\'';
-                inQuote = false;
-            }
-            out += '#' + std::to_string(c);
-            continue;
-        }
-        if (!inQuote) {
-            out += '\'';
-            inQuote = true;
-        }
-        if (c == '\'') out += '\'';
-        out += static_cast<char>(c);
-    }
-    if (inQuote) out += '\'';
-    if (out.empty()) out = "''";
-    return out;
+// A Boolean property that differs from its value at creation (False).
+bool IsTrueBoolean(TObject* object, const String& name) {
+    const TPropInfo* info = GetPropInfo(object, name);
+    return info && info->Kind == TPropKind::Boolean && info->Get(object).AsBoolean();
 }
 
-String FormatFloatValue(double v) {
-    String text = FloatToStr(v);
-    for (char& c : text)
-        if (c == ',') c = '.';
-    return text;
+bool IsDefValueStored(TColumnDefValuesEh* values, const String& name) {
+    if (SameText(name, "Layout")) return values->Layout() != tlTop;
+    if (SameText(name, "Title") || SameText(name, "Footer")) return true;
+    return IsTrueBoolean(values, name);
 }
 
-bool IsStoredSubProperty(TObject* object, const String& name);
-
-void WriteObjectProperties(TObject* object, const String& prefix, String& out, const String& indent,
-                           const TComponent* root);
-
-// A reference as the reader resolves it: the name alone within `root`, else qualified by the owner.
-String ReferenceName(const TComponent* component, const TComponent* root) {
-    const TComponent* owner = component->Owner();
-    if (!owner || owner == root || owner->Name().empty()) return component->Name();
-    return owner->Name() + "." + component->Name();
+bool IsTitleDefValueStored(TColumnTitleDefValuesEh* values, const String& name) {
+    if (SameText(name, "Alignment")) return values->AlignmentAssigned();
+    if (SameText(name, "Color")) return values->ColorAssigned();
+    if (SameText(name, "Orientation")) return values->Orientation() != tohHorizontal;
+    return IsTrueBoolean(values, name);
 }
 
-String FormatValue(TObject* object, const TPropInfo& info) {
-    const TPropValue value = info.Get(object);
-    switch (info.Kind) {
-    case TPropKind::Integer:
-    case TPropKind::Int64: {
-        String ident;
-        if (!info.Idents.empty() && IntToIdent(info.Idents, value.AsInteger(), ident)) return ident;
-        return std::to_string(value.AsInteger());
-    }
-    case TPropKind::Float: return FormatFloatValue(value.AsFloat());
-    case TPropKind::String: return QuoteFormString(value.AsString());
-    case TPropKind::Boolean: return value.AsBoolean() ? "True" : "False";
-    case TPropKind::Enumeration: {
-        const auto ord = static_cast<std::size_t>(value.AsInteger());
-        return ord < info.Names.size() ? info.Names[ord] : std::to_string(value.AsInteger());
-    }
-    case TPropKind::Set: {
-        String text = "[";
-        const auto bits = static_cast<std::uint64_t>(value.AsInteger());
-        bool first = true;
-        for (std::size_t i = 0; i < info.Names.size(); ++i)
-            if (bits & (std::uint64_t{1} << i)) {
-                if (!first) text += ", ";
-                text += info.Names[i];
-                first = false;
-            }
-        return text + "]";
-    }
-    case TPropKind::Strings: {
-        String text = "(";
-        bool first = true;
-        for (const String& line : value.AsStrings()) {
-            if (!first) text += ' ';
-            text += QuoteFormString(line);
-            first = false;
-        }
-        return text + ")";
-    }
-    default: return String();
-    }
-}
-
-void WriteCollection(TCollection* collection, String& out, const String& indent, const TComponent* root) {
-    out += "<";
-    for (int i = 0; i < collection->Count(); ++i) {
-        out += "\n" + indent + "  item";
-        WriteObjectProperties(collection->Items(i), String(), out, indent + "    ", root);
-        out += "\n" + indent + "  end";
-    }
-    out += ">";
-}
-
-void WriteObjectProperties(TObject* object, const String& prefix, String& out, const String& indent,
-                           const TComponent* root) {
-    for (const TPropInfo* info : GetPropList(object->ClassType())) {
-        if (!info->Get || info->Kind == TPropKind::Event) continue;
-        if (!IsStoredSubProperty(object, info->Name)) continue;
-        const String path = prefix + info->Name;
-        if (info->Kind == TPropKind::Component) {
-            // Only a named component can be found again.
-            auto* component = dynamic_cast<TComponent*>(info->Get(object).AsObject());
-            if (component && !component->Name().empty())
-                out += "\n" + indent + path + " = " + ReferenceName(component, root);
-            continue;
-        }
-        if (info->Kind == TPropKind::Class) {
-            TObject* sub = info->Get(object).AsObject();
-            if (!sub) continue;
-            if (auto* collection = dynamic_cast<TCollection*>(sub)) {
-                if (collection->Count() == 0) continue;
-                out += "\n" + indent + path + " = ";
-                WriteCollection(collection, out, indent, root);
-            } else {
-                WriteObjectProperties(sub, path + ".", out, indent, root);
-            }
-            continue;
-        }
-        if (!info->Set) continue;
-        out += "\n" + indent + path + " = " + FormatValue(object, *info);
-    }
-}
-
-bool IsStoredSubProperty(TObject* object, const String& name) {
+bool IsTitleStored(TColumnTitleEh* title, const String& name) {
     auto is = [&](const char* n) { return SameText(name, n); };
+    const TColumnEhValues v = title->Column()->AssignedValues();
+    if (is("Alignment")) return v.Contains(cvTitleAlignment);
+    if (is("Caption")) return title->IsCaptionStored();
+    if (is("Color")) return v.Contains(cvTitleColor);
+    if (is("EndEllipsis")) return v.Contains(cvTitleEndEllipsis);
+    if (is("Font")) return v.Contains(cvTitleFont);
+    if (is("Hint")) return !title->Hint().empty();
+    if (is("ImageIndex")) return title->ImageIndex() != -1;
+    if (is("Orientation")) return v.Contains(cvTitleOrientation);
+    if (is("SortIndex")) return title->SortIndex() != 0;
+    if (is("SortMarker")) return title->SortMarker() != smNoneEh;
+    if (is("TitleButton")) return v.Contains(cvTitleButton);
+    if (is("ToolTips")) return v.Contains(cvTitleToolTips);
+    return false;
+}
+
+bool IsFooterStored(TColumnFooterEh* footer, const String& name) {
+    auto is = [&](const char* n) { return SameText(name, n); };
+    if (is("Alignment")) return footer->AlignmentAssigned();
+    if (is("Color")) return footer->ColorAssigned();
+    if (is("Font")) return footer->FontAssigned();
+    if (is("ToolTips")) return footer->ToolTipsAssigned();
+    if (is("DisplayFormat")) return !footer->DisplayFormat().empty();
+    if (is("FieldName")) return !footer->FieldName().empty();
+    if (is("Value")) return !footer->Value().empty();
+    if (is("ValueType")) return footer->ValueType() != fvtNon;
+    if (is("EndEllipsis")) return footer->EndEllipsis();
+    if (is("WordWrap")) return footer->WordWrap();
+    return false;
+}
+
+bool IsEditButtonStored(TEditButtonEh* button, const String& name) {
+    auto is = [&](const char* n) { return SameText(name, n); };
+    const bool visibleKind = dynamic_cast<TVisibleEditButtonEh*>(button) != nullptr;
+    if (is("Style")) return button->Style() != ebsDropDownEh;
+    if (is("Visible")) return button->Visible() != visibleKind;
+    if (is("Width")) return button->Width() != 0;
+    if (is("Hint")) return !button->Hint().empty();
+    if (is("NumGlyphs")) return button->NumGlyphs() != 1;
+    if (is("ShortCut")) return button->ShortCut() != (visibleKind ? kShortCutAltDown : scNone);
+    return false;
+}
+
+bool IsSpecRowStored(TSpecRowEh* row, const String& name) {
+    auto is = [&](const char* n) { return SameText(name, n); };
+    if (is("CellsText")) return !row->CellsText().empty();
+    if (is("Color")) return row->ColorAssigned();
+    if (is("Font")) return row->FontAssigned();
+    if (is("ShortCut")) return row->ShortCut() != kShortCutAltDel;
+    if (is("ShowIfNotInKeyList")) return !row->ShowIfNotInKeyList();
+    if (is("Visible")) return row->Visible();
+    return false;
+}
+
+bool IsMRUListStored(TMRUListEh* mru, const String& name) {
+    auto is = [&](const char* n) { return SameText(name, n); };
+    if (is("AutoAdd")) return !mru->AutoAdd();
+    if (is("Active")) return mru->Active();
+    if (is("CaseSensitive")) return mru->CaseSensitive();
+    if (is("Items")) return mru->Items()->Count() > 0;
+    if (is("Limit")) return mru->Limit() != 100;
+    if (is("Rows")) return mru->Rows() != 7;
+    return false;
+}
+
+// Which published properties of the columns' objects are written with them: each object's own
+// choice, else the one of its class above; fonts are written whole when their owner stores them.
+bool IsStoredSubProperty(TObject* object, const String& name) {
     if (auto* own = dynamic_cast<IStoredPropertiesEh*>(object)) return own->IsPropertyStored(name);
     if (auto* column = dynamic_cast<TColumnEh*>(object)) return column->IsPropertyStored(name);
     if (auto* box = dynamic_cast<TColumnDropDownBoxEh*>(object)) return box->IsPropertyStored(name);
-    if (auto* values = dynamic_cast<TColumnDefValuesEh*>(object)) {
-        if (is("Layout")) return values->Layout() != tlTop;
-        if (is("Title") || is("Footer")) return true;
-        const TPropInfo* info = GetPropInfo(object, name);
-        return info && info->Kind == TPropKind::Boolean && info->Get(object).AsBoolean();  // False at creation
-    }
-    if (auto* values = dynamic_cast<TColumnTitleDefValuesEh*>(object)) {
-        if (is("Alignment")) return values->AlignmentAssigned();
-        if (is("Color")) return values->ColorAssigned();
-        if (is("Orientation")) return values->Orientation() != tohHorizontal;
-        const TPropInfo* info = GetPropInfo(object, name);
-        return info && info->Kind == TPropKind::Boolean && info->Get(object).AsBoolean();
-    }
+    if (auto* values = dynamic_cast<TColumnDefValuesEh*>(object)) return IsDefValueStored(values, name);
+    if (auto* values = dynamic_cast<TColumnTitleDefValuesEh*>(object)) return IsTitleDefValueStored(values, name);
     if (auto* values = dynamic_cast<TColumnFooterDefValuesEh*>(object)) return values->ToolTips();
-    if (auto* title = dynamic_cast<TColumnTitleEh*>(object)) {
-        const TColumnEh* c = title->Column();
-        const TColumnEhValues v = c->AssignedValues();
-        if (is("Alignment")) return v.Contains(cvTitleAlignment);
-        if (is("Caption")) return title->IsCaptionStored();
-        if (is("Color")) return v.Contains(cvTitleColor);
-        if (is("EndEllipsis")) return v.Contains(cvTitleEndEllipsis);
-        if (is("Font")) return v.Contains(cvTitleFont);
-        if (is("Hint")) return !title->Hint().empty();
-        if (is("ImageIndex")) return title->ImageIndex() != -1;
-        if (is("Orientation")) return v.Contains(cvTitleOrientation);
-        if (is("SortIndex")) return title->SortIndex() != 0;
-        if (is("SortMarker")) return title->SortMarker() != smNoneEh;
-        if (is("TitleButton")) return v.Contains(cvTitleButton);
-        if (is("ToolTips")) return v.Contains(cvTitleToolTips);
-        return false;
-    }
-    if (auto* footer = dynamic_cast<TColumnFooterEh*>(object)) {
-        if (is("Alignment")) return footer->AlignmentAssigned();
-        if (is("Color")) return footer->ColorAssigned();
-        if (is("Font")) return footer->FontAssigned();
-        if (is("ToolTips")) return footer->ToolTipsAssigned();
-        if (is("DisplayFormat")) return !footer->DisplayFormat().empty();
-        if (is("FieldName")) return !footer->FieldName().empty();
-        if (is("Value")) return !footer->Value().empty();
-        if (is("ValueType")) return footer->ValueType() != fvtNon;
-        if (is("EndEllipsis")) return footer->EndEllipsis();
-        if (is("WordWrap")) return footer->WordWrap();
-        return false;
-    }
-    if (auto* button = dynamic_cast<TEditButtonEh*>(object)) {
-        const bool visibleKind = dynamic_cast<TVisibleEditButtonEh*>(object) != nullptr;
-        if (is("Style")) return button->Style() != ebsDropDownEh;
-        if (is("Visible")) return button->Visible() != visibleKind;
-        if (is("Width")) return button->Width() != 0;
-        if (is("Hint")) return !button->Hint().empty();
-        if (is("NumGlyphs")) return button->NumGlyphs() != 1;
-        if (is("ShortCut")) return button->ShortCut() != (visibleKind ? kShortCutAltDown : scNone);
-        return false;
-    }
-    if (auto* row = dynamic_cast<TSpecRowEh*>(object)) {
-        if (is("CellsText")) return !row->CellsText().empty();
-        if (is("Color")) return row->ColorAssigned();
-        if (is("Font")) return row->FontAssigned();
-        if (is("ShortCut")) return row->ShortCut() != kShortCutAltDel;
-        if (is("ShowIfNotInKeyList")) return !row->ShowIfNotInKeyList();
-        if (is("Visible")) return row->Visible();
-        return false;
-    }
-    if (auto* mru = dynamic_cast<TMRUListEh*>(object)) {
-        if (is("AutoAdd")) return !mru->AutoAdd();
-        if (is("Active")) return mru->Active();
-        if (is("CaseSensitive")) return mru->CaseSensitive();
-        if (is("Items")) return mru->Items()->Count() > 0;
-        if (is("Limit")) return mru->Limit() != 100;
-        if (is("Rows")) return mru->Rows() != 7;
-        return false;
-    }
-    return true;  // fonts: written whole when the owner stores them
+    if (auto* title = dynamic_cast<TColumnTitleEh*>(object)) return IsTitleStored(title, name);
+    if (auto* footer = dynamic_cast<TColumnFooterEh*>(object)) return IsFooterStored(footer, name);
+    if (auto* button = dynamic_cast<TEditButtonEh*>(object)) return IsEditButtonStored(button, name);
+    if (auto* row = dynamic_cast<TSpecRowEh*>(object)) return IsSpecRowStored(row, name);
+    if (auto* mru = dynamic_cast<TMRUListEh*>(object)) return IsMRUListStored(mru, name);
+    return true;
 }
 
 }  // namespace
 
 String TDBGridColumnsEh::WriteColumnsText() const {
-    String out;
     // References are written relative to the form that holds the grid.
     const TComponent* gridComponent = grid_ ? grid_->Host().GridComponent() : nullptr;
     const TComponent* root = gridComponent ? gridComponent->Owner() : nullptr;
-    WriteCollection(const_cast<TDBGridColumnsEh*>(this), out, String(), root);
-    return out;
+    return FormCollectionText(const_cast<TDBGridColumnsEh*>(this), root, &IsStoredSubProperty);
 }
 
 void TDBGridColumnsEh::ReadColumns(TReader& reader) {

@@ -16,12 +16,15 @@
 // ColumnDefValues' or the field's). Writers that change the look end with Changed(False), which
 // reaches the collection's Update and the grid's layout.
 //
-// Not yet: STFilter, the column's pop-up menu and image list are references only (their classes come
-// with their own Parts). The lookup drop-down grid itself is a control (DBLookupGridsEh.h); a column
-// reaches it through IColumnLookupGridEh, made by the factory that the controls' unit sets.
+// By design: the column's pop-up menu and image list are plain component references, because this
+// Windows-free unit cannot name their classes; the grid uses them as its menu and image list. The
+// column's filter (STFilter) is the filter row's model (DBGridEhColumnFilter.h). The lookup drop-down
+// grid itself is a control (DBLookupGridsEh.h); a column reaches it through IColumnLookupGridEh, made
+// by the factory that the controls' unit sets.
 #pragma once
 
 #include "Collection.h"
+#include "DBGridEhColumnFilter.h"
 #include "DB.h"
 #include "DbUtilsEh.h"
 #include "GridTypesEh.h"
@@ -37,7 +40,6 @@ class TDBGridEhCore;
 class TColumnEh;
 class TDBGridColumnsEh;
 class TColumnFooterEh;
-class TSTColumnFilterEh;
 class TFiler;
 class TReader;
 
@@ -694,66 +696,6 @@ private:
     bool constructed_ = false;
 };
 
-// One column's filter in the grid's filter row: the text the user typed and the expression read
-// from it. The expression's values take the type of the column's field. Applying the filter to the
-// data set is the grid's data service's business.
-// A filter with a key field (KeyField set, or a lookup column) is list-based: the typed text is
-// looked up in the list data set (ListSource's, or the lookup field's) and the records whose
-// filter field holds the key found are kept (KeyValues; FirstOperand answers them).
-class TSTColumnFilterEh : public TPersistent {
-    VESTREL_CLASS(TSTColumnFilterEh, TPersistent)
-public:
-    explicit TSTColumnFilterEh(TColumnEh* column);
-    ~TSTColumnFilterEh() override;
-    // Copies DataField, Visible, KeyField, ListField and ListSource.
-    void Assign(TPersistent* source) override;
-
-    TColumnEh* Column() const { return column_; }
-    String DataField;  // the field filtered; empty: the column's field
-    String KeyField;   // the list's key field; empty: a lookup field's LookupKeyFields
-    String ListField;  // the list's shown field; empty: a lookup field's LookupResultField
-    TDataSource* ListSource() const;
-    void SetListSource(TDataSource* value);
-    bool Visible() const { return visible_; }
-    void SetVisible(bool value);
-    // The drop-down's size as last left by the user (0: the default).
-    int DropDownListWidth = 0;
-    int DropDownListRows = 0;
-
-    const String& ExpressionText() const { return expressionText_; }
-    // Reads `text` and repaints the grid; a text that does not read raises and leaves the text and
-    // expression as they were.
-    void SetExpressionText(const String& text);
-    void InternalSetExpressionText(const String& text);
-    // No filter: an empty text.
-    void Clear();
-    const TSTFilterExpressionEh& Expression() const { return expression_; }
-    const Variant& KeyValues() const { return keyValues_; }
-
-    // Whether a key field is known (the filter is list-based).
-    bool KeyBased() const;
-    String KeyFieldName() const;
-    String ListFieldName() const;
-    // The data set the typed text is looked up in, or nullptr.
-    TDataSet* ListDataSet() const;
-    // The values of the list's shown field (ListSource's active data set), or nullptr.
-    std::unique_ptr<TDatasetFieldValueListEh> ListValues() const;
-
-    virtual String NormalisedText() const;
-    virtual bool ShowsDropDownButton() const { return ListSource() != nullptr; }
-    virtual String FilterFieldName() const;
-    virtual Variant FirstOperand() const { return KeyBased() ? keyValues_ : expression_.Operand1; }
-    virtual Variant SecondOperand() const { return expression_.Operand2; }
-
-private:
-    TColumnEh* column_;
-    std::unique_ptr<TDataLink> listLink_;
-    bool visible_ = true;
-    String expressionText_;
-    TSTFilterExpressionEh expression_;
-    Variant keyValues_ = Null();
-};
-
 // An object that says itself which of its published properties are written with the columns.
 class IStoredPropertiesEh {
 public:
@@ -789,8 +731,6 @@ public:
     // Customized: at least one column and the first is stored.
     bool State() const;
     bool Customized() const { return State(); }
-    // Drops every column's field-value list.
-    void ReleaseAllFieldValueLists();
     // Every not-stored column becomes stored with the width it has, so the collection turns
     // customized keeping each column, its place and its width. False when there was none.
     bool StoreBuiltColumns();

@@ -32,11 +32,6 @@ String LeadingUnits(const String& text, int count) {
     return FromWide(wide.c_str(), std::min<std::size_t>(wide.size(), std::size_t(std::max(count, 0))));
 }
 
-bool IsIntegerField(const TField* field) {
-    const TFieldType type = field->DataType();
-    return type == ftSmallint || type == ftInteger || type == ftWord || type == ftAutoInc || type == ftLargeint;
-}
-
 int UnitLength(const String& text) { return static_cast<int>(ToWide(text).size()); }
 
 void ShowPopup(TWinControl* popup, const TPoint& pos) {
@@ -332,7 +327,7 @@ void TDBGridInplaceEdit::RefreshImageIndex() {
         const String text = Text();
         if (column->HasPickList()) {
             index = column->PickList()->IndexOf(text);
-        } else if (TField* field = column->Field(); field && IsIntegerField(field)) {
+        } else if (TField* field = column->Field(); field && IsIntegerFieldTypeEh(field->DataType())) {
             int value = -1;
             index = TryStrToInt(Trim(text), value) ? value : -1;
         }

@@ -3,6 +3,7 @@
 
 #include "Encoding.h"
 #include "Forms.h"
+#include "ScopedFlag.h"
 #include "TypeRegistry.h"
 #include "WinApi.h"
 
@@ -96,9 +97,8 @@ TCustomFont* TGridColumnSpecCellEh::Font() {
     if (!fontAssigned_) {
         TSpecRowEh* row = SpecRow();
         if (row && !SameFontEh(*font_, *row->Font())) {
-            refreshingFont_ = true;
+            TScopedFlag refreshing(refreshingFont_);
             font_->Assign(row->Font());
-            refreshingFont_ = false;
         }
     }
     return font_.get();
@@ -234,14 +234,10 @@ void TDBLookupGridEh::SetDataSource(TDataSource* value) {
     if (value == dataLink_->DataSource()) return;
     if (value && value->DataSet() && ListSource() && ListSource()->DataSet() == value->DataSet())
         DatabaseError("Circular datalinks are not allowed", this);
-    settingDataSource_ = true;
-    try {
+    {
+        TScopedFlag scope(settingDataSource_);
         dataLink_->SetDataSource(value);
-    } catch (...) {
-        settingDataSource_ = false;
-        throw;
     }
-    settingDataSource_ = false;
     if (value) value->FreeNotification(this);
     RebindDataFields();
 }
@@ -526,14 +522,10 @@ void TDBLookupGridEh::SelectCurrent() {
 
 void TDBLookupGridEh::SelectSpecRow() {
     if (!specRow_->Visible()) return;
-    choosingSpecRow_ = true;
-    try {
+    {
+        TScopedFlag scope(choosingSpecRow_);
         if (!VariantsEqual(specRow_->Value(), keyValue_)) ChooseKeyValue(specRow_->Value());
-    } catch (...) {
-        choosingSpecRow_ = false;
-        throw;
     }
-    choosingSpecRow_ = false;
     specRowSelected_ = true;
     text_ = specRow_->ReadCellText(listFieldIndex_);
     Invalidate();
@@ -569,14 +561,8 @@ void TDBLookupGridEh::FitHeightToRows() {
     if (fitting_) return;
     const int rowHeight = DataRowHeight();
     const int height = TitleRowsHeight(this, rowHeight) + rowsInView_ * rowHeight + BorderSize() + SpecRowHeight();
-    fitting_ = true;
-    try {
-        TCustomDBGridEh::SetBounds(Left(), Top(), Width(), height);
-    } catch (...) {
-        fitting_ = false;
-        throw;
-    }
-    fitting_ = false;
+    TScopedFlag scope(fitting_);
+    TCustomDBGridEh::SetBounds(Left(), Top(), Width(), height);
 }
 
 void TDBLookupGridEh::SetBounds(int left, int top, int width, int height) {
@@ -675,9 +661,8 @@ void TDBLookupGridEh::UpdateVertScrollBar() {
     si.nMax = info.Max;
     si.nPage = static_cast<UINT>(info.Page);
     si.nPos = info.Pos;
-    updatingScrollBar_ = true;
+    TScopedFlag updating(updatingScrollBar_);
     SetScrollInfo(Handle(), SB_VERT, &si, TRUE);
-    updatingScrollBar_ = false;
 }
 
 void TDBLookupGridEh::ModifyScrollBar(int bar, int scrollCode, int pos) {
@@ -738,8 +723,8 @@ void TDBLookupGridEh::ColWidthsChanged() {
         if (!fittingWidths_ && GridState() == gsColSizing) KeepUserColumns();
         return;
     }
-    fittingWidths_ = true;
-    try {
+    {
+        TScopedFlag scope(fittingWidths_);
         // The widths as the user left them, read before anything is refitted.
         const int line = Options().Contains(dgColLines) ? GridLineWidth() : 0;
         int client = 0;
@@ -756,11 +741,7 @@ void TDBLookupGridEh::ColWidthsChanged() {
         SetBounds(Left(), Top(), client + Width() - ClientWidth(), Height());
         for (const auto& [column, width] : widths)
             if (column->Width() != width) column->SetWidth(width);
-    } catch (...) {
-        fittingWidths_ = false;
-        throw;
     }
-    fittingWidths_ = false;
     TCustomGrid::ColWidthsChanged();
     if (OnColWidthsChanged) OnColWidthsChanged(this);
     KeepUserColumns();
@@ -1031,14 +1012,10 @@ void TDBLookupGridEh::Dispatch(TMessage& m) {
     case WM_GETDLGCODE: m.Result = DLGC_WANTARROWS | DLGC_WANTCHARS; return;
     case WM_LBUTTONDBLCLK:
         // The platform raises DblClick for every double click; on the rows MouseDown decides.
-        rowDoubleClick_ = RowAtY(LParamY(m.LParam)) != -2;
-        try {
+        {
+            TScopedFlag scope(rowDoubleClick_, RowAtY(LParamY(m.LParam)) != -2);
             TCustomDBGridEh::Dispatch(m);
-        } catch (...) {
-            rowDoubleClick_ = false;
-            throw;
         }
-        rowDoubleClick_ = false;
         return;
     case WM_TIMER:
         if (m.WParam == kTrackTimer) return TrackTimer();
@@ -1113,20 +1090,12 @@ void TPopupDataGridEh::Dispatch(TMessage& m) {
 
 void TPopupDataGridEh::WMNCCalcSize(TMessage& m) {
     TDBLookupGridEh::Dispatch(m);
-    if (m.LParam == 0) return;
-    auto* r = reinterpret_cast<RECT*>(m.LParam);  // rgrc[0] for either form
-    InflateRect(r, -1, -1);
+    InsetNonClientEh(m, 1);
 }
 
 void TPopupDataGridEh::WMNCPaint(TMessage& m) {
     TDBLookupGridEh::Dispatch(m);
-    HDC dc = GetWindowDC(Handle());
-    if (!dc) return;
-    RECT r;
-    GetWindowRect(Handle(), &r);
-    OffsetRect(&r, -r.left, -r.top);
-    DrawEdge(dc, &r, BDR_RAISEDOUTER, BF_RECT);
-    ReleaseDC(Handle(), dc);
+    PaintWindowEdgeEh(Handle(), BDR_RAISEDOUTER);
 }
 
 void TPopupDataGridEh::KeyValueUpdated() {
@@ -1135,55 +1104,33 @@ void TPopupDataGridEh::KeyValueUpdated() {
 }
 
 void TPopupDataGridEh::KeyDown(WORD& key, TShiftState shift) {
-    userAction_ = true;
-    try {
-        TDBLookupGridEh::KeyDown(key, shift);
-    } catch (...) {
-        userAction_ = false;
-        throw;
-    }
-    userAction_ = false;
+    TScopedFlag scope(userAction_);
+    TDBLookupGridEh::KeyDown(key, shift);
 }
 
 void TPopupDataGridEh::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {
-    userAction_ = true;
+    TScopedFlag scope(userAction_);
     pressedInside_ = ClientRect().Contains(TPoint{x, y});
-    try {
-        TDBLookupGridEh::MouseDown(button, shift, x, y);
-    } catch (...) {
-        userAction_ = false;
-        throw;
-    }
-    userAction_ = false;
+    TDBLookupGridEh::MouseDown(button, shift, x, y);
 }
 
 void TPopupDataGridEh::MouseMove(TShiftState shift, int x, int y) {
-    userAction_ = true;
-    try {
-        const bool buttons = shift.Contains(ssLeft) || shift.Contains(ssRight) || shift.Contains(ssMiddle);
-        if (!buttons && !tracking_ && TPoint{x, y} != lastMove_ && GridState() == gsNormal && CanModifyData()) {
-            lastMove_ = TPoint{x, y};
-            const int row = RowAtY(y);
-            if (row >= -1 && ClientRect().Contains(TPoint{x, y})) ChooseAtY(y);
-        }
-        TDBLookupGridEh::MouseMove(shift, x, y);
-    } catch (...) {
-        userAction_ = false;
-        throw;
+    TScopedFlag scope(userAction_);
+    const bool buttons = shift.Contains(ssLeft) || shift.Contains(ssRight) || shift.Contains(ssMiddle);
+    if (!buttons && !tracking_ && TPoint{x, y} != lastMove_ && GridState() == gsNormal && CanModifyData()) {
+        lastMove_ = TPoint{x, y};
+        const int row = RowAtY(y);
+        if (row >= -1 && ClientRect().Contains(TPoint{x, y})) ChooseAtY(y);
     }
-    userAction_ = false;
+    TDBLookupGridEh::MouseMove(shift, x, y);
 }
 
 void TPopupDataGridEh::MouseUp(TMouseButton button, TShiftState shift, int x, int y) {
     const bool sizing = GridState() == gsColSizing;
-    userAction_ = true;
-    try {
+    {
+        TScopedFlag scope(userAction_);
         TDBLookupGridEh::MouseUp(button, shift, x, y);
-    } catch (...) {
-        userAction_ = false;
-        throw;
     }
-    userAction_ = false;
     if (!pressedInside_ || sizing || button != mbLeft) return;
     pressedInside_ = false;
     const bool inside = ClientRect().Contains(TPoint{x, y});

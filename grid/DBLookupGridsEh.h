@@ -9,7 +9,8 @@
 //   TDBLookupGridEh         the grid
 //   TPopupDataGridEh        the grid as a pop-up window with a size grip and a close-up callback
 //
-// Not yet: right-to-left mirroring.
+// By design: no right-to-left mirroring (the program's languages read left to right, and the
+// columns answer UseRightToLeftAlignment false).
 #pragma once
 
 #include "DBGridEh.h"
@@ -272,15 +273,15 @@ private:
     int trackInterval_ = -1;
 };
 
-// The lookup grid as a drop-down: a pop-up window that takes no focus and is not activated by the
-// mouse, with a size grip; a release of the mouse inside after a press inside closes it accepting,
-// outside without.
 // Makes every grid column's lookup drop-down a TPopupDataGridEh and registers the lookup columns'
 // published properties (the grid library's start-up).
 void RegisterLookupGridFactory();
 
 using TCloseUpEventEh = TEvent<void(TObject* Sender, bool Accept)>;
 
+// The lookup grid as a drop-down: a pop-up window that takes no focus and is not activated by the
+// mouse, with a size grip; a release of the mouse inside after a press inside closes it accepting,
+// outside without.
 class TPopupDataGridEh : public TDBLookupGridEh {
     VESTREL_CLASS(TPopupDataGridEh, TDBLookupGridEh)
 public:

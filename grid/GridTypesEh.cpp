@@ -3,6 +3,15 @@
 
 #include <limits>
 
+bool IsIntegerFieldTypeEh(TFieldType type) {
+    switch (type) {
+    case ftSmallint: case ftInteger: case ftWord: case ftAutoInc: case ftLargeint:
+        return true;
+    default:
+        return false;
+    }
+}
+
 bool SameFontEh(const TCustomFont& a, const TCustomFont& b) {
     return a.Name() == b.Name() && a.Height() == b.Height() && a.Style() == b.Style() &&
            a.Charset() == b.Charset() && a.Pitch() == b.Pitch() && a.Color() == b.Color();

@@ -16,6 +16,8 @@
 
 // Two fonts that would make the same GDI font and colour.
 bool SameFontEh(const TCustomFont& a, const TCustomFont& b);
+// Whether a field of `type` holds whole numbers (small, word, normal, large and auto-increment).
+bool IsIntegerFieldTypeEh(TFieldType type);
 // MulDivRound under the grid's name.
 inline int MulDivEh(int a, int b, int c) { return MulDivRound(a, b, c); }
 

@@ -3,6 +3,7 @@
 #include "ToolCtrlsEh.h"
 
 #include "Encoding.h"
+#include "ScopedFlag.h"
 
 #include <algorithm>
 #include <cmath>
@@ -37,14 +38,10 @@ void TEditButtonEh::Assign(TPersistent* source) {
     auto* other = dynamic_cast<TEditButtonEh*>(source);
     if (!other) return inherited::Assign(source);
     dropdownMenu_ = other->dropdownMenu_;
-    assigning_ = true;
-    try {
+    {
+        TScopedFlag scope(assigning_);
         glyph_->Assign(other->glyph_.get());
-    } catch (...) {
-        assigning_ = false;
-        throw;
     }
-    assigning_ = false;
     hint_ = other->hint_;
     numGlyphs_ = other->numGlyphs_;
     shortCut_ = other->shortCut_;
@@ -252,9 +249,8 @@ TCustomFont* TSpecRowEh::Font() {
         if (auto* owner = dynamic_cast<ISpecRowOwnerEh*>(owner_)) {
             TCustomFont* ownerFont = owner->SpecRowOwnerFont();
             if (ownerFont && !SameFontEh(*font_, *ownerFont)) {
-                refreshingFont_ = true;
+                TScopedFlag refreshing(refreshingFont_);
                 font_->Assign(ownerFont);
-                refreshingFont_ = false;
             }
         }
     }

@@ -12,7 +12,8 @@
 //   TDatasetFieldValueListEh             the sorted distinct texts of one field of a data set
 //   TIncrementalSearchEh                 the typed-text rule of the drop-down list box
 //
-// Not yet: the theme (visual styles) variants of anything.
+// By design: no theme (visual styles) variants: the program runs without a common-controls v6
+// manifest, drawing classically as the skin engine expects.
 #pragma once
 
 #include "Collection.h"

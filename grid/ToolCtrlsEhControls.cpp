@@ -4,6 +4,7 @@
 
 #include "Encoding.h"
 #include "Forms.h"
+#include "ScopedFlag.h"
 
 #include <commctrl.h>
 
@@ -40,24 +41,22 @@ void InitCommonControlsOnce() {
     InitCommonControlsEx(&init);
 }
 
-RECT Win(const TRect& r) { return RECT{r.Left, r.Top, r.Right, r.Bottom}; }
-
 void FillSolid(HDC dc, const TRect& r, TColor color) {
     HBRUSH brush = CreateSolidBrush(static_cast<COLORREF>(ColorToRGB(color)));
-    RECT rect = Win(r);
+    RECT rect = ToWinRect(r);
     FillRect(dc, &rect, brush);
     DeleteObject(brush);
 }
 
 void FrameSolid(HDC dc, const TRect& r, TColor color) {
     HBRUSH brush = CreateSolidBrush(static_cast<COLORREF>(ColorToRGB(color)));
-    RECT rect = Win(r);
+    RECT rect = ToWinRect(r);
     FrameRect(dc, &rect, brush);
     DeleteObject(brush);
 }
 
 void Edge(HDC dc, const TRect& r, UINT edge, UINT flags) {
-    RECT rect = Win(r);
+    RECT rect = ToWinRect(r);
     DrawEdge(dc, &rect, edge, flags);
 }
 
@@ -101,7 +100,7 @@ void DrawEditButtonFace(TCanvas* canvas, const TRect& rect, const TButtonBitmapK
         if (!key.Enabled) state |= DFCS_INACTIVE;
         if (key.Pressed) state |= DFCS_PUSHED;
         if (key.Flat) state |= DFCS_FLAT;
-        RECT r = Win(rect);
+        RECT r = ToWinRect(rect);
         DrawFrameControl(dc, &r, DFC_BUTTON, state);
         if (key.Flat) FrameSolid(dc, rect, key.Active ? clBtnFace : clBtnShadow);
         return;
@@ -120,7 +119,7 @@ void DrawEditButtonFace(TCanvas* canvas, const TRect& rect, const TButtonBitmapK
         if (key.Pressed) state |= DFCS_PUSHED;
         if (key.Flat) state |= DFCS_FLAT;
         if (!key.Enabled) state |= DFCS_INACTIVE;
-        RECT r = Win(face);
+        RECT r = ToWinRect(face);
         DrawFrameControl(dc, &r, DFC_SCROLL, state);
     } else {
         if (key.Flat)
@@ -270,7 +269,7 @@ void DrawDottedLine(TCanvas* canvas, TPoint from, TPoint to, TColor color) {
 // ---- Placement ------------------------------------------------------------------------------------
 
 void PlaceDropDownWindowAtRect(const TRect& screenRect, TWinControl* dropDown, TDropDownAlign align, TPoint& pos) {
-    RECT r = Win(screenRect);
+    RECT r = ToWinRect(screenRect);
     HMONITOR monitor = MonitorFromRect(&r, MONITOR_DEFAULTTONEAREST);
     MONITORINFO info{};
     info.cbSize = sizeof info;
@@ -294,6 +293,23 @@ void PlaceDropDownWindow(TControl* edit, TWinControl* dropDown, TDropDownAlign a
         r = Bounds(topLeft.X, topLeft.Y, r.Width(), r.Height());
     }
     PlaceDropDownWindowAtRect(r, dropDown, align, pos);
+}
+
+// ---- Pop-up frames --------------------------------------------------------------------------------
+
+void InsetNonClientEh(TMessage& m, int width) {
+    // lParam: the rectangle, or rgrc[0] first of the NCCALCSIZE_PARAMS.
+    if (m.LParam) InflateRect(reinterpret_cast<RECT*>(m.LParam), -width, -width);
+}
+
+void PaintWindowEdgeEh(HWND window, UINT edge) {
+    HDC dc = GetWindowDC(window);
+    if (!dc) return;
+    RECT r;
+    GetWindowRect(window, &r);
+    OffsetRect(&r, -r.left, -r.top);
+    DrawEdge(dc, &r, edge, BF_RECT);
+    ReleaseDC(window, dc);
 }
 
 // ---- TEditButtonControlEh -------------------------------------------------------------------------
@@ -785,7 +801,7 @@ void TPopupListboxEh::DrawItem(int index, const TRect& rect, bool selected, HDC 
     SetTextColor(dc, static_cast<COLORREF>(ColorToRGB(selected ? clHighlightText : clWindowText)));
     HGDIOBJ oldFont = SelectObject(dc, Font()->Handle());
     const std::wstring text = ToWide(ItemText(index));
-    RECT r = Win(TRect{textLeft, rect.Top, rect.Right, rect.Bottom});
+    RECT r = ToWinRect(TRect{textLeft, rect.Top, rect.Right, rect.Bottom});
     DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &r, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
     SelectObject(dc, oldFont);
 }
@@ -798,7 +814,7 @@ void TPopupListboxEh::CNDrawItem(TMessage& m) {
         TRect r = FromWinRect(item->rcItem);
         r.Right = std::max(r.Left, r.Right - reservedRight_);
         DrawItem(index, r, (item->itemState & ODS_SELECTED) != 0, item->hDC);
-        const RECT focus = Win(r);
+        const RECT focus = ToWinRect(r);
         if ((item->itemState & ODS_FOCUS) != 0) DrawFocusRect(item->hDC, &focus);
     }
     m.Result = 1;
@@ -806,20 +822,12 @@ void TPopupListboxEh::CNDrawItem(TMessage& m) {
 
 void TPopupListboxEh::WMNCCalcSize(TMessage& m) {
     DefaultHandler(m);
-    if (!ctl3D_ || !m.LParam) return;
-    auto* r = reinterpret_cast<RECT*>(m.LParam);
-    InflateRect(r, -2, -2);
+    if (ctl3D_) InsetNonClientEh(m, 2);
 }
 
 void TPopupListboxEh::WMNCPaint(TMessage& m) {
     DefaultHandler(m);
-    if (!ctl3D_) return;
-    HDC dc = GetWindowDC(WindowHandle());
-    RECT r;
-    GetWindowRect(WindowHandle(), &r);
-    OffsetRect(&r, -r.left, -r.top);
-    DrawEdge(dc, &r, BDR_RAISEDOUTER | BDR_RAISEDINNER, BF_RECT);
-    ReleaseDC(WindowHandle(), dc);
+    if (ctl3D_) PaintWindowEdgeEh(WindowHandle(), BDR_RAISEDOUTER | BDR_RAISEDINNER);
 }
 
 void TPopupListboxEh::Dispatch(TMessage& m) {
@@ -895,11 +903,7 @@ bool TMRUListboxEh::ScrollBarShown() const { return bar_ && bar_->Visible(); }
 
 void TMRUListboxEh::LayoutChanged() {
     if (!bar_ || layingOut_ || !HandleAllocated()) return;
-    layingOut_ = true;
-    struct TDone {
-        bool& Flag;
-        ~TDone() { Flag = false; }
-    } done{layingOut_};
+    TScopedFlag layingOut(layingOut_);
     const TRect client = ClientRect();
     const int rowsShown = std::max(1, client.Height() / std::max(1, ItemHeight()));
     const bool show = Count() > rowsShown;
@@ -1081,17 +1085,12 @@ void TPopupMonthCalendarEh::WMLButtonUp(TMessage& m) {
 
 void TPopupMonthCalendarEh::WMNCCalcSize(TMessage& m) {
     DefaultHandler(m);
-    if (m.LParam) InflateRect(reinterpret_cast<RECT*>(m.LParam), -BorderWidth(), -BorderWidth());
+    InsetNonClientEh(m, BorderWidth());
 }
 
 void TPopupMonthCalendarEh::WMNCPaint(TMessage& m) {
     DefaultHandler(m);
-    HDC dc = GetWindowDC(WindowHandle());
-    RECT r;
-    GetWindowRect(WindowHandle(), &r);
-    OffsetRect(&r, -r.left, -r.top);
-    DrawEdge(dc, &r, BDR_RAISEDOUTER | BDR_RAISEDINNER, BF_RECT);
-    ReleaseDC(WindowHandle(), dc);
+    PaintWindowEdgeEh(WindowHandle(), BDR_RAISEDOUTER | BDR_RAISEDINNER);
 }
 
 void TPopupMonthCalendarEh::Dispatch(TMessage& m) {

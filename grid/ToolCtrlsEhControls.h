@@ -13,7 +13,8 @@
 //
 // The pop-ups are WS_POPUP windows owned by the window given as their ParentWindow (the edit's
 // form): their owner reflects WM_DRAWITEM to them.
-// Not yet: themed faces (visual styles are off).
+// By design: no themed faces (the program runs without visual styles; the skin engine expects the
+// classic drawing).
 #pragma once
 
 #include "Buttons.h"
@@ -88,6 +89,12 @@ void DrawDottedLine(TCanvas* canvas, TPoint from, TPoint to, TColor color);
 // it the side and grip requests, and answers its position (its height may be shortened).
 void PlaceDropDownWindowAtRect(const TRect& screenRect, TWinControl* dropDown, TDropDownAlign align, TPoint& pos);
 void PlaceDropDownWindow(TControl* edit, TWinControl* dropDown, TDropDownAlign align, TPoint& pos);
+
+// The pop-ups' frames. At WM_NCCALCSIZE, after the default handling: the client rectangle inset by
+// `width` on every side. At WM_NCPAINT, after the default handling: `edge` (DrawEdge's BDR_ bits)
+// drawn around the whole window.
+void InsetNonClientEh(TMessage& m, int width);
+void PaintWindowEdgeEh(HWND window, UINT edge);
 
 // ---- Edit-button control --------------------------------------------------------------------------
 

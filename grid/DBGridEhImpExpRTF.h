@@ -1,0 +1,46 @@
+// The grid's Rich Text Format export: a document with one table (titles, records, footers), with
+// the cells' fonts and colours.
+#pragma once
+
+#include "DBGridEhExport.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// With multi-line titles (UseMultiTitle and a TitleLeaf hook) the title is one table row per level of
+// the grid's title tree, each group a merged block of cells without inner borders.
+class TDBGridEhExportAsRTF : public TDBGridEhExport {
+    VESTREL_CLASS(TDBGridEhExportAsRTF, TDBGridEhExport)
+public:
+    void ExportStream(TStream* stream, bool all) override;
+    // Cell text as RTF: '\\', '{' and '}' escaped, line breaks as \line, tabs as \tab, other
+    // characters as \uN with their GBK bytes as the fallback for readers without Unicode.
+    static std::string EscapeText(const String& text);
+
+protected:
+    void EmitSuffix() override;
+    void EmitTitle(TColumnsEhList* columns) override;
+    void EmitRecord(TColumnsEhList* columns) override;
+    void EmitDataCell(TColumnEh* column, TColCellParamsEh* params) override;
+    void EmitFooter(TColumnsEhList* columns, int footerRow) override;
+    void EmitFooterCell(int colPos, int footerRow, const String& text, TAlignment alignment, TColor background,
+                        TCustomFont* font, TColumnEh* column) override;
+
+private:
+    int ColorIndex(TColor color);
+    int FontIndex(const String& name);
+    void Out(const std::string& text);
+    // Borders of a cell: a set of these bits (kAllBorders for every side).
+    enum : unsigned { kLeft = 1, kTop = 2, kBottom = 4, kRight = 8, kAllBorders = 15 };
+    void RowStart(TColumnsEhList* columns, const std::vector<TColor>& shading,
+                  const std::vector<unsigned>& borders = {});
+    // spacing < 0: the grid's spacing; kNoSpacing: no \sb and \sa words.
+    static constexpr int kNoSpacing = -2;
+    void Cell(TAlignment alignment, TCustomFont* font, TColor background, const String& text, int spacing = -1);
+    void EmitMultiTitle(TColumnsEhList* columns);
+    int Spacing() const;
+
+    std::vector<std::uint32_t> colors_;
+    std::vector<String> fonts_;
+};
