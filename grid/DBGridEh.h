@@ -374,6 +374,14 @@ private:
     bool ColumnButtonShortCut(WORD key, TShiftState shift);
     // Keys the grid handles while the editor is open (Enter as Tab, copy from the record above, search).
     bool GridTakesKey(WORD key, TShiftState shift) const;
+    // The steps of KeyDown: each answers true when it took the key (set to 0).
+    bool MRUListKeyDown(WORD& key, TShiftState shift);
+    bool DropDownKeyDown(WORD& key, TShiftState shift);
+    bool ButtonShortCutKeyDown(WORD& key, TShiftState shift);
+    void DeleteKeyedText(bool freeText);
+    void BackspaceKeyedText(bool freeText);
+    // Up or Down inside multi-line text stays with the edit (the caret moves a line).
+    bool CaretMovesBetweenLines(WORD key);
     // `control` is the editor, one of its buttons, or inside the open list.
     bool ControlInside(const TControl* control) const;
     void ApplyCellParams(TColumnEh* column);
@@ -958,6 +966,48 @@ private:
     bool FrozenSizingSpot(int x, int y, int& col, int& border);
     void MoveFrozenSizingLine(int x);
     void TraceColSizing(int x);
+    // A mouse press: where, how, and the cell under it (Known: the cell has a type).
+    struct TMousePress {
+        TMouseButton Button;
+        TShiftState Shift;
+        TPoint At;
+        bool DoubleClick;
+        TDBGridOptions Options;
+        TGridCoord Cell;
+        TCellTypeEh Type{};
+        bool Known = false;
+    };
+    // A press on a data row: where the grid was before it, and how the record moves.
+    struct TRecordPress {
+        int OldCol = 0;
+        int OldDataRow = 0;
+        TBookmark OldBookmark;
+        bool OnDataCol = false;
+        bool ShiftExtend = false;  // Shift in a multi-select grid
+        bool MoveNow = true;       // the record moves to the pressed row at once
+    };
+    // The steps of MouseDown; those given the guard stop when the grid went away.
+    void BeginMousePress(TMouseButton button, int x, int y);
+    bool PressSizesFrozenColumn(int x, int y);
+    bool PressSizesColumn(TShiftState shift, int x, int y, const TBusyGuard& guard);
+    bool PressEditsFilter(const TMousePress& press, const TBusyGuard& guard);
+    void StartColumnSelecting(int dataCol, TShiftState shift);
+    bool PressTitle(const TMousePress& press, const TBusyGuard& guard);
+    bool PressOnIndicatorTitle(const TMousePress& press);
+    void SelectAllOrNothingByIndicator();
+    bool PressDragsRecord(const TMousePress& press, const TBusyGuard& guard);
+    bool PressDataRow(const TMousePress& press, const TBusyGuard& guard);
+    void SelectByPress(const TMousePress& press, const TRecordPress& record);
+    void StartRectSelecting(const TMousePress& press, const TRecordPress& record);
+    void SelectRowsByPress(const TMousePress& press, const TRecordPress& record);
+    void PressDataCell(const TMousePress& press, const TRecordPress& record, const TBusyGuard& guard);
+    // The steps of MouseUp.
+    void EndFrozenSizing(TMouseButton button, TShiftState shift, int x, int y, const TBusyGuard& guard);
+    void EndTraceSizing(TMouseButton button, TShiftState shift, int x, int y, const TBusyGuard& guard);
+    void ClickArmedSelection(TShiftState shift);
+    bool ReleaseTitle(TMouseButton button, TShiftState shift, int x, int y, const TBusyGuard& guard);
+    TMouseButton ReleaseRightButton(TMouseButton button);
+    void ClickReleasedCell(TShiftState shift, int x, int y, int checkCol, int checkRow, const TBusyGuard& guard);
     // Input pieces.
     void MoveToDataRow(int gridRow, TShiftState shift);
     void SelectRowsByClick(int oldRow, const TBookmark& oldBookmark, TMouseButton button, TShiftState shift);
