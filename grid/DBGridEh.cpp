@@ -470,22 +470,16 @@ void TCustomDBGridEh::LinkActiveChanged(bool active) {
 
 void TCustomDBGridEh::UpdateDataView() {
     if (!HandleAllocated() || inUpdateDataView_) return;
-    inUpdateDataView_ = true;
-    try {
-        UpdateRowCount();
-        const bool wasShown = VertScrollBar()->IsScrollBarVisible();
-        UpdateVertScrollBar();
-        if (wasShown != VertScrollBar()->IsScrollBarVisible() && AutoFitColWidths() && !IsGridDesigning())
-            DeferLayout();
-        SyncActiveRecord();
-        InvalidateEditor();
-        ValidateRect(WindowHandle(), nullptr);
-        InvalidateGrid();
-    } catch (...) {
-        inUpdateDataView_ = false;
-        throw;
-    }
-    inUpdateDataView_ = false;
+    TValueScopeEh updating(inUpdateDataView_, true);
+    UpdateRowCount();
+    const bool wasShown = VertScrollBar()->IsScrollBarVisible();
+    UpdateVertScrollBar();
+    if (wasShown != VertScrollBar()->IsScrollBarVisible() && AutoFitColWidths() && !IsGridDesigning())
+        DeferLayout();
+    SyncActiveRecord();
+    InvalidateEditor();
+    ValidateRect(WindowHandle(), nullptr);
+    InvalidateGrid();
 }
 
 void TCustomDBGridEh::UpdateTabStopsAndColWidths() {

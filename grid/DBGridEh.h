@@ -738,6 +738,12 @@ private:
     void BindColumns();
     void ApplyPlatformOptions();
     void CalcTitleHeight();
+    // Pieces of InternalLayout.
+    void LayoutColumnCount(TDBGridOptions options);
+    void LayoutRowHeight(TDBGridOptions options);
+    int TitleLinesRowHeight(TDBGridOptions options);
+    void ApplyVertScrollInfo(const TVertScrollInfoEh& info, TScrollBarVisibleModeEh mode, bool ownShows,
+                             TWinControl* external);
     void BuildHeadTree();
     void AutoFitColumns();
     void SetRowHeightsForLayout(int dataRows);

@@ -267,15 +267,11 @@ void TCustomDBGridEh::CMFontChanged(TMessage& m) {
 void TCustomDBGridEh::CMParentFontChanged(TMessage& m) {
     TCustomGrid::CMParentFontChanged(m);
     if (!ParentFont()) return;
-    changingOwnFonts_ = true;
-    try {
+    {
+        TValueScopeEh changing(changingOwnFonts_, true);
         TitleFont()->Assign(Font());
         FooterFont()->Assign(Font());
-    } catch (...) {
-        changingOwnFonts_ = false;
-        throw;
     }
-    changingOwnFonts_ = false;
     RelayoutColumns();
 }
 
@@ -530,14 +526,10 @@ void TCustomDBGridEh::SelectDataColumn(int gridCol, int direction, bool extendRe
     if (gridCol != Col()) {
         if (!inColExit_) {
             const int before = Col();
-            inColExit_ = true;
-            try {
+            {
+                TValueScopeEh exiting(inColExit_, true);
                 ColExit();
-            } catch (...) {
-                inColExit_ = false;
-                throw;
             }
-            inColExit_ = false;
             if (Col() != before) return;
         }
         if (!Options().Contains(dgAlwaysShowEditor)) HideEditor();

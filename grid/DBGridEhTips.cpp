@@ -79,13 +79,7 @@ bool TCustomDBGridEh::TipCellAt(int x, int y, TTipCellEh& tip) {
         return true;
     case rkDataEh: {
         if (!column->ToolTips() || !link->Active() || type.DataRow >= link->RecordCount()) return false;
-        const int saved = link->ActiveRecord();
-        link->SetActiveRecord(type.DataRow);
-        struct TRestore {
-            TGridDataLinkEh* Link;
-            int Saved;
-            ~TRestore() { Link->SetActiveRecord(Saved); }
-        } restore{link, saved};
+        TActiveRecordScopeEh row(link, type.DataRow);
         TStrings* picks = column->HasPickList() ? column->PickList() : nullptr;
         const TColumnEhValueType kind = column->GetColumnType();
         if (kind == ctKeyImageList || kind == ctCheckboxes) {
