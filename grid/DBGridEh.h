@@ -1,7 +1,14 @@
-// The data grid unit: the grid control on the platform grid (its object in DBGridEh.cpp, layout in
-// DBGridEhLayout.cpp, painting in DBGridEhPaint.cpp, messages and input in DBGridEhInput.cpp), its
-// style, scroll-bar settings, the cell text and image drawing routines, and the grid library's
-// start-up with its program-wide objects.
+// The data grid unit: the grid control on the platform grid, its style, scroll-bar settings, the
+// cell text and image drawing routines, and the grid library's start-up with its program-wide
+// objects. Its members live by concern: the object, its properties and hooks in DBGridEh.cpp;
+// layout in DBGridEhLayout.cpp; painting in DBGridEhPaint.cpp; messages, focus, scrolling, selection
+// and edit actions in DBGridEhInput.cpp; keys in DBGridEhKeys.cpp; the mouse in DBGridEhMouse.cpp;
+// width fitting in DBGridEhWidthFit.cpp; cell tips in DBGridEhTips.cpp; the incremental search in
+// DBGridEhSearch.cpp; record moving in DBGridEhRecordMoving.cpp; the filter row in
+// DBGridEhFilterRow.cpp. The image list, the drawing routines, the style, the settings objects, the
+// start-up and the registration have a file each (DBGridEhImages, DBGridEhDrawing, DBGridEhStyle,
+// DBGridEhSettings, DBGridEhStartup, DBGridEhRegistration). The cell editor and the filter row's
+// editor are declared in DBGridEhInplaceEdit.h and DBGridEhFilterEdit.h, included here.
 //
 // Classes in this file:
 //   TGridImagesEh            a small masked image list over the system's (indicator, sort markers)
@@ -10,9 +17,6 @@
 //   TDBGridEhScrollBar,      a grid's scroll-bar settings, able to hand scrolling to an external
 //   TVertDBGridEhScrollBar   scroll bar control
 //   TSTDBGridEhFilter        the filter row's settings (Visible shows the row)
-//   TDBGridInplaceEdit       the cell editor (masked and multi-line text, buttons, drop-downs, the
-//                            recently-used list, the value's image)
-//   TInplaceFilterEditEh     the filter row's editor (a data-aware combo box hosted in place)
 //   TCustomDBGridEh          the grid: a TCustomGrid that owns its TDBGridEhCore and answers its
 //                            hooks (IDBGridEhHost)
 //   TDBGridEh                the grid placed on forms (properties registered for descriptions)
@@ -26,7 +30,9 @@
 
 #include "Controls.h"
 #include "DBGridEhCore.h"
+#include "DBGridEhFilterEdit.h"
 #include "DBGridEhImpExp.h"
+#include "DBGridEhInplaceEdit.h"
 #include "DBGridEhLayoutCore.h"
 #include "Grids.h"
 #include "HintWindow.h"
@@ -261,196 +267,6 @@ private:
     int updateCount_ = 0;
     bool visible_ = false;
     bool local_ = false;
-};
-
-// How the editor edits its cell: plain text, or with a button that runs the grid's button click,
-// steps the value or opens one of the drop-downs.
-enum TEditStyleEh { esSimpleEh, esEllipsisEh, esPickListEh, esDataListEh, esDateCalendarEh, esUpDownEh, esDropDownEh };
-
-class TPopupCalculatorEh;
-class TPopupDataGridEh;
-class TShape;
-
-// The editor the grid places over its current cell (DBGridEhInplaceEdit.cpp): text, the column's
-// default button at the right, and the drop-downs (pick list, lookup list, calendar, calculator)
-// that it fills, opens, closes and reads; typed text completes against the pick list or the
-// lookup list. The lookup list is the column's drop-down data grid over the lookup data set.
-class TDBGridInplaceEdit : public TInplaceEdit, public IInplaceEditHolderEh {
-    VESTREL_CLASS(TDBGridInplaceEdit, TInplaceEdit)
-public:
-    explicit TDBGridInplaceEdit(TComponent* owner);
-    ~TDBGridInplaceEdit() override;
-
-    TEditStyleEh EditStyle() const { return editStyle_; }
-    // The drop-down of the style (created on first use), or nullptr.
-    TWinControl* ActiveList() const { return activeList_; }
-    bool ListVisible() const { return listVisible_; }
-    TPopupListboxEh* PickListBox() const { return pickList_; }
-    TPopupMonthCalendarEh* Calendar() const { return calendar_; }
-    TPopupCalculatorEh* Calculator() const { return calculator_; }
-    TEditButtonControlEh* DefaultButton() const { return button_; }
-    // The controls of the column's edit buttons, in the collection's order (extra ones hidden).
-    const std::vector<TEditButtonControlEh*>& ColumnButtons() const { return columnButtons_; }
-    // The one-pixel separators beside the buttons of a flat grid: the default button's first.
-    const std::vector<TShape*>& ButtonSeparators() const { return separators_; }
-    // The width of all buttons at the right.
-    int ButtonWidth() const { return buttonWidth_; }
-    // The lookup list: the current column's drop-down data grid (while the style is the lookup one).
-    TPopupDataGridEh* DataList() const { return dataList_; }
-    // Multi-line text (the column wraps and the grid fits its row heights to text).
-    bool WordWrap() const { return wordWrap_; }
-    // The image shown left of the text (the column's image list with ShowImageAndText), -1 none.
-    int ImageIndex() const { return imageIndex_; }
-    // The current column's recently-used list (nullptr without a column) and its drop-down.
-    TMRUListEh* MRUList() const;
-    TMRUListboxEh* MRUListBox() const { return mruBox_; }
-    bool MRUListVisible() const { return mruVisible_; }
-
-    void DropDown();
-    void CloseUp(bool accept) override;
-    void UpdateContents() override;
-
-protected:
-    void CreateParams(TCreateParams& params) override;
-    void Dispatch(TMessage& message) override;
-    void Notification(TComponent* component, TOperation operation) override;
-    void KeyDown(WORD& key, TShiftState shift) override;
-    void KeyPress(wchar_t& key) override;
-    void BoundsChanged() override;
-    void Change() override;
-    // Keys, characters and clipboard edits reach the edit window here; a text they change is the
-    // user's (UserTextChanged).
-    void DefaultHandler(TMessage& message) override;
-    // The image index from the text: the pick-list entry it is, or the number it is; a text that is
-    // neither gives the column's NotInKeyListIndex. Repaints on change.
-    virtual void RefreshImageIndex();
-    virtual TMRUListboxEh* NewMruListControl();
-    // Where the text goes, in client coordinates: clear of the borders, the buttons and the image.
-    virtual void ReadEditRect(TRect& rect);
-    // An entry chosen in the recently-used list; `accept` false keeps the text.
-    virtual void AcceptMruItem(const String& text, bool& accept) {}
-    // The recently-used list was resized by the user: its rows and width are kept for the column.
-    virtual void MruListResized();
-    // After the user changed the text: the image follows and the recently-used list opens or closes.
-    virtual void UserTextChanged();
-    virtual void AutoCompleteKey(wchar_t& key);
-    virtual void EditButtonPressed(TShiftState shift);
-    // The red dotted line along the bottom while a required value is missing (RequiredMarkShown).
-    virtual void DrawRequiredState(TCanvas* canvas);
-
-private:
-    // The column highlights required values, its field is required, the record is being edited
-    // and the text is empty; the column's OnCheckDrawRequiredState has the last word.
-    bool RequiredMarkShown();
-    TCustomDBGridEh* DBGrid() const;
-    TColumnEh* CurrentColumn() const;
-    TEditStyleEh ChooseStyle(TColumnEh* column) const;
-    void CreateActiveList();
-    void PrepareDataList(TColumnEh* column);
-    void DataListCloseUp(TObject* sender, bool accept);
-    void DataListUserChange(TObject* sender);
-    void FillPickList(TColumnEh* column);
-    // The editor's text follows the list's selection.
-    void TextFollowsList();
-    void SetTextSelectingTail(const String& text, int typedLength);
-    // Completes `typed` (the text before the caret and what was typed or pasted) from the lookup
-    // list or the pick list; false when it is to be typed as usual.
-    bool CompleteTypedText(const String& typed);
-    // Clipboard text pasted into a lookup or key-list column, completed (true: nothing more to paste).
-    bool PasteCompletes();
-    // The editor's text written back to the grid (a lookup text finds its key, or none); the open
-    // list follows.
-    void WriteTextBack();
-    // The lookup style's special row chosen by its shortcut; false when the shortcut is not its.
-    bool ChooseSpecRowByShortCut(WORD key, TShiftState shift);
-    void ButtonDown(TObject* sender, bool topButton, bool& autoRepeat, bool& handled);
-    void ButtonClick(TObject* sender);
-    // The column's edit buttons: one control each, taking the button's style, picture and hint.
-    void UpdateColumnButtons(TColumnEh* column);
-    TEditButtonEh* ColumnButton(int index) const;
-    void ColumnButtonDown(TObject* sender, bool topButton, bool& autoRepeat, bool& handled);
-    void ColumnButtonClick(TObject* sender);
-    // A column button's short-cut clicks it (answers true).
-    bool ColumnButtonShortCut(WORD key, TShiftState shift);
-    // Keys the grid handles while the editor is open (Enter as Tab, copy from the record above, search).
-    bool GridTakesKey(WORD key, TShiftState shift) const;
-    // `control` is the editor, one of its buttons, or inside the open list.
-    bool ControlInside(const TControl* control) const;
-    void ApplyCellParams(TColumnEh* column);
-    void PickListResized(TObject* sender);
-    void ListMouseUp(TObject* sender, TMouseButton button, TShiftState shift, int x, int y);
-    bool GridAllowsEditing() const;
-    TCustomImageList* ShownImages() const;
-    void DrawImage(TCanvas* canvas);
-    // Applies ReadEditRect to the window (margins for a single-line edit, which ignores a rectangle).
-    void ApplyEditRect();
-    void DropDownMRUList();
-    void CloseMRUList(bool accept);
-    void MRUMouseUp(TObject* sender, TMouseButton button, TShiftState shift, int x, int y);
-    void MRUBoxResized(TObject* sender);
-
-    TEditStyleEh editStyle_ = esSimpleEh;
-    TWinControl* activeList_ = nullptr;
-    TPopupListboxEh* pickList_ = nullptr;
-    TPopupDataGridEh* dataList_ = nullptr;
-    TDataSource* lookupSource_ = nullptr;
-    int dataListRows_ = 0;   // as dropped down, to see whether the user resized it
-    int dataListWidth_ = 0;
-    TPopupMonthCalendarEh* calendar_ = nullptr;
-    TPopupCalculatorEh* calculator_ = nullptr;
-    TEditButtonControlEh* button_ = nullptr;
-    std::vector<TEditButtonControlEh*> columnButtons_;
-    std::vector<TShape*> separators_;
-    int buttonWidth_ = 0;
-    bool listVisible_ = false;
-    bool noCloseUpOnClick_ = false;
-    bool swallowChar_ = false;  // the Enter or Esc character that closed a list
-    bool pickListResized_ = false;  // by its size grip since it dropped down
-    bool wordWrap_ = false;
-    int imageIndex_ = -1;
-    TMRUListboxEh* mruBox_ = nullptr;
-    bool mruVisible_ = false;
-    bool mruPlacing_ = false;    // the box is being sized by the editor, not the user
-    int userInputDepth_ = 0;     // inside the edit window's handling of a key or clipboard edit
-    bool userChanged_ = false;   // the text changed there
-    // Posted after a column button's menu closed (wParam: the button's position), so that the
-    // press that closed the menu does not open it again.
-    static constexpr UINT kButtonMenuClosedMessage = WM_USER + 102;
-};
-
-// The filter row's editor: the data-aware combo box, hosted in place by the grid over the filter
-// cell being edited; its list holds the column's values and the fixed items below (their codes
-// are the items' objects).
-class TInplaceFilterEditEh : public TCustomDBComboBoxEh {
-    VESTREL_CLASS(TInplaceFilterEditEh, TCustomDBComboBoxEh)
-public:
-    explicit TInplaceFilterEditEh(TComponent* owner);
-
-    enum TItemCode {
-        icValue = 0, icEmpty = 1, icNotEmpty = 2, icAll = 3, icClearFilter = 4, icSeparator = 5, icSortAscending = 6,
-        icSortDescending = 7
-    };
-    static const char* ItemText(TItemCode code);
-    // The code of item `index` (icValue for a value of the column).
-    TItemCode ItemCode(int index) const;
-    void AddItem(TItemCode code) { Items()->AddObject(ItemText(code), reinterpret_cast<TObject*>(std::intptr_t(code))); }
-    // The item the open (or last closed) list has chosen, -1 none.
-    int ListItemIndex() const;
-
-    // Keeps `key` as the value without a change notice, then shows `text`.
-    void SetKeyAndDisplayText(const Variant& key, const String& text);
-
-    // The caret or selection in the text, and the text's length.
-    int CaretStart();
-    int CaretEnd();
-    int TextLength();
-    void SelectText(int start, int end);
-    // Whether the keyboard is in the editor.
-    bool HasFocus() const;
-
-protected:
-    void CreateParams(TCreateParams& params) override;
-    void CMWantSpecialKey(TMessage& m) override;
 };
 
 // ---- The grid -------------------------------------------------------------------------------------
@@ -922,6 +738,12 @@ private:
     void BindColumns();
     void ApplyPlatformOptions();
     void CalcTitleHeight();
+    // Pieces of InternalLayout.
+    void LayoutColumnCount(TDBGridOptions options);
+    void LayoutRowHeight(TDBGridOptions options);
+    int TitleLinesRowHeight(TDBGridOptions options);
+    void ApplyVertScrollInfo(const TVertScrollInfoEh& info, TScrollBarVisibleModeEh mode, bool ownShows,
+                             TWinControl* external);
     void BuildHeadTree();
     void AutoFitColumns();
     void SetRowHeightsForLayout(int dataRows);
@@ -956,8 +778,54 @@ private:
     // border (or on the right client edge when the columns exactly fill the client width) gives the
     // grid column and its border; the dotted line shown while sizing without tracing.
     bool FrozenSizingSpot(int x, int y, int& col, int& border);
+    // A mouse state lives only while the grid holds the mouse. One whose capture went elsewhere
+    // without a cancel mode (another window took it, or a modal loop ate the release) ends as cancel
+    // mode ends it; true when it did.
+    bool EndMouseStateWithoutCapture();
     void MoveFrozenSizingLine(int x);
     void TraceColSizing(int x);
+    // A mouse press: where, how, and the cell under it (Known: the cell has a type).
+    struct TMousePress {
+        TMouseButton Button;
+        TShiftState Shift;
+        TPoint At;
+        bool DoubleClick;
+        TDBGridOptions Options;
+        TGridCoord Cell;
+        TCellTypeEh Type{};
+        bool Known = false;
+    };
+    // A press on a data row: where the grid was before it, and how the record moves.
+    struct TRecordPress {
+        int OldCol = 0;
+        int OldDataRow = 0;
+        TBookmark OldBookmark;
+        bool OnDataCol = false;
+        bool ShiftExtend = false;  // Shift in a multi-select grid
+        bool MoveNow = true;       // the record moves to the pressed row at once
+    };
+    // The steps of MouseDown; those given the guard stop when the grid went away.
+    void BeginMousePress(TMouseButton button, int x, int y);
+    bool PressSizesFrozenColumn(int x, int y);
+    bool PressSizesColumn(TShiftState shift, int x, int y, const TBusyGuard& guard);
+    bool PressEditsFilter(const TMousePress& press, const TBusyGuard& guard);
+    void StartColumnSelecting(int dataCol, TShiftState shift);
+    bool PressTitle(const TMousePress& press, const TBusyGuard& guard);
+    bool PressOnIndicatorTitle(const TMousePress& press);
+    void SelectAllOrNothingByIndicator();
+    bool PressDragsRecord(const TMousePress& press, const TBusyGuard& guard);
+    bool PressDataRow(const TMousePress& press, const TBusyGuard& guard);
+    void SelectByPress(const TMousePress& press, const TRecordPress& record);
+    void StartRectSelecting(const TMousePress& press, const TRecordPress& record);
+    void SelectRowsByPress(const TMousePress& press, const TRecordPress& record);
+    void PressDataCell(const TMousePress& press, const TRecordPress& record, const TBusyGuard& guard);
+    // The steps of MouseUp.
+    void EndFrozenSizing(TMouseButton button, TShiftState shift, int x, int y, const TBusyGuard& guard);
+    void EndTraceSizing(TMouseButton button, TShiftState shift, int x, int y, const TBusyGuard& guard);
+    void ClickArmedSelection(TShiftState shift);
+    bool ReleaseTitle(TMouseButton button, TShiftState shift, int x, int y, const TBusyGuard& guard);
+    TMouseButton ReleaseRightButton(TMouseButton button);
+    void ClickReleasedCell(TShiftState shift, int x, int y, int checkCol, int checkRow, const TBusyGuard& guard);
     // Input pieces.
     void MoveToDataRow(int gridRow, TShiftState shift);
     void SelectRowsByClick(int oldRow, const TBookmark& oldBookmark, TMouseButton button, TShiftState shift);

@@ -86,15 +86,10 @@ void TGridDataLinkEh::FocusControl(TField** field) {
 }
 
 void TGridDataLinkEh::LayoutChanged() {
-    const bool saved = grid_->layoutFromDataLink_;
-    grid_->layoutFromDataLink_ = true;
-    try {
+    {
+        TValueScopeEh fromLink(grid_->layoutFromDataLink_, true);
         grid_->RelayoutColumns();
-    } catch (...) {
-        grid_->layoutFromDataLink_ = saved;
-        throw;
     }
-    grid_->layoutFromDataLink_ = saved;
     TDataLink::LayoutChanged();
 }
 
@@ -105,15 +100,9 @@ void TGridDataLinkEh::RecordChanged(TField* field) {
 
 void TGridDataLinkEh::UpdateData() {
     if (inUpdateData_) return;
-    inUpdateData_ = true;
-    try {
-        if (modified_) grid_->Host().UpdateDataFromEditor();
-    } catch (...) {
-        inUpdateData_ = false;
-        throw;
-    }
+    TValueScopeEh updating(inUpdateData_, true);
+    if (modified_) grid_->Host().UpdateDataFromEditor();
     modified_ = false;
-    inUpdateData_ = false;
 }
 
 // ---- TBookmarkListEh ------------------------------------------------------------------------------
@@ -268,23 +257,19 @@ TRect TBookmarkListEh::SelectionRect() {
     TGridDataLinkEh* link = grid_->DataLink();
     if (!link->Active() || list_->Count() == 0) return none;
     TDataSet* ds = link->DataSet();
-    const int saved = link->ActiveRecord();
     int first = -1;
     int last = -1;
-    try {
+    {
+        TActiveRecordScopeEh row(link);
         for (int r = 0; r < link->RecordCount(); ++r) {
-            link->SetActiveRecord(r);
+            row.Select(r);
             int index;
             if (Find(ds->Bookmark(), index)) {
                 if (first < 0) first = r;
                 last = r;
             }
         }
-    } catch (...) {
-        link->SetActiveRecord(saved);
-        throw;
     }
-    link->SetActiveRecord(saved);
     if (first < 0) return none;
     return TRect{0, first + grid_->Host().TitleOffset(), grid_->Host().GridColCount() - 1, last + grid_->Host().TitleOffset()};
 }

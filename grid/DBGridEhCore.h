@@ -8,6 +8,8 @@
 //   TDBGridEhCore          what the building blocks need of the grid: options, columns, link,
 //                          selected rows, sum list, layout locks, sort marking
 //   TGridDataLinkEh        the grid's data link: field map, event forwarding, modified flag
+//   TValueScopeEh          a flag set for a scope and put back when it ends
+//   TActiveRecordScopeEh   another buffer row made the link's active record for a scope
 //   TBookmarkListEh        the sorted bookmarks of the selected rows (SelectedRowBookmarks)
 //   TDBGridEhDataService   the program-wide service that applies sorting
 //   TDBGridEhSumList       the grid's aggregate engine (DBSumList.h)
@@ -102,6 +104,38 @@ private:
     bool sparseMap_ = false;
     bool modified_ = false;
     bool inUpdateData_ = false;
+};
+
+// Gives `target` a value for the scope's life and puts back the one it held when the scope ends, also
+// by an exception (the grid's re-entrancy and "in progress" flags).
+template <class T>
+class TValueScopeEh {
+public:
+    TValueScopeEh(T& target, T value) : target_(target), saved_(target) { target_ = value; }
+    ~TValueScopeEh() { target_ = saved_; }
+    TValueScopeEh(const TValueScopeEh&) = delete;
+    TValueScopeEh& operator=(const TValueScopeEh&) = delete;
+
+private:
+    T& target_;
+    T saved_;
+};
+
+// Reads another buffer row of a link: the scope makes it the active record (Select) and puts back the
+// record that was active when it ends, also when reading the row raises.
+class TActiveRecordScopeEh {
+public:
+    explicit TActiveRecordScopeEh(TDataLink* link) : link_(link), saved_(link->ActiveRecord()) {}
+    TActiveRecordScopeEh(TDataLink* link, int record) : TActiveRecordScopeEh(link) { Select(record); }
+    ~TActiveRecordScopeEh() { link_->SetActiveRecord(saved_); }
+    TActiveRecordScopeEh(const TActiveRecordScopeEh&) = delete;
+    TActiveRecordScopeEh& operator=(const TActiveRecordScopeEh&) = delete;
+
+    void Select(int record) { link_->SetActiveRecord(record); }
+
+private:
+    TDataLink* link_;
+    int saved_;
 };
 
 // ---- Selected rows --------------------------------------------------------------------------------

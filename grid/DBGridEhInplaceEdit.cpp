@@ -755,120 +755,31 @@ bool TDBGridInplaceEdit::ColumnButtonShortCut(WORD key, TShiftState shift) {
 
 // ---- Keys -----------------------------------------------------------------------------------------
 
+// The keys in order: the recently-used list, the open drop-down (or the keys that open it), the edit
+// button short-cuts, the keyed columns' Delete and Backspace, multi-line Up and Down, the keys the
+// grid takes; the rest are the edit's own. A key taken is set to 0.
 void TDBGridInplaceEdit::KeyDown(WORD& key, TShiftState shift) {
-    const bool alt = shift.Contains(ssAlt);
-    const bool ctrl = shift.Contains(ssCtrl);
-    if (mruVisible_ && mruBox_) {
-        if ((key == VK_RETURN || key == VK_ESCAPE) && !alt) {
-            CloseMRUList(key == VK_RETURN);
-            swallowChar_ = true;
-            key = 0;
-            return;
-        }
-        if (mruBox_->ListKey(key, shift)) {
-            key = 0;
-            return;
-        }
-    }
-    if (listVisible_) {
-        if ((key == VK_RETURN || key == VK_ESCAPE) && !alt) {
-            if (activeList_ == calculator_) {
-                if (key == VK_ESCAPE)
-                    CloseUp(false);
-                else if (calculator_->ReadEnterCanClose())
-                    CloseUp(true);
-                else
-                    calculator_->PressCalcKey(U'=');
-            } else {
-                CloseUp(key == VK_RETURN);
-            }
-            swallowChar_ = true;
-            key = 0;
-            return;
-        }
-        if (alt && (key == VK_UP || key == VK_DOWN)) {
-            CloseUp(true);
-            key = 0;
-            return;
-        }
-        const bool listKey = ((key == VK_PRIOR || key == VK_NEXT || key == VK_UP || key == VK_DOWN) && !shift.Contains(ssShift)) ||
-                             (ctrl && (key == VK_HOME || key == VK_END)) ||
-                             (activeList_ == calendar_ && (key == VK_LEFT || key == VK_RIGHT));
-        if (listKey && activeList_ != calculator_) {
-            SendMessageW(activeList_->Handle(), WM_KEYDOWN, key, 0);
-            TextFollowsList();
-            key = 0;
-            return;
-        }
-    } else if (activeList_ && ((alt && (key == VK_UP || key == VK_DOWN)) || (ctrl && key == VK_RETURN))) {
-        // The calculator of a drop-down cell opens by Ctrl+Enter as the lists do.
-        DropDown();
-        swallowChar_ = key == VK_RETURN;
-        key = 0;
-        return;
-    }
+    if (mruVisible_ && mruBox_ && MRUListKeyDown(key, shift)) return;
+    if (DropDownKeyDown(key, shift)) return;
+    if (ButtonShortCutKeyDown(key, shift)) return;
     TColumnEh* column = CurrentColumn();
     TCustomDBGridEh* grid = DBGrid();
-    if (ctrl && key == VK_RETURN && (editStyle_ == esEllipsisEh || editStyle_ == esDropDownEh)) {
-        swallowChar_ = true;
-        if (grid && grid->OnEditButtonClick) grid->OnEditButtonClick(grid);
-        key = 0;
-        return;
-    }
-    if (ChooseSpecRowByShortCut(key, shift) || ColumnButtonShortCut(key, shift)) {
-        key = 0;
-        return;
-    }
     const bool keyed = column && (editStyle_ == esDataListEh || column->HasKeyList());
     // With a not-in-list handler the text may be one no entry has.
     const bool freeText = column && column->OnNotInList;
     if (key == VK_DELETE && !shift.Contains(ssShift) && keyed && grid) {
-        const int length = UnitLength(Text());
-        if (SelStart() == 0 && SelLength() == length && GridAllowsEditing()) {
-            grid->DataLink()->SetModified();
-            grid->editValue_ = Null();
-            grid->editText_.clear();
-            SetText(String());
-            if (listVisible_ && activeList_ == dataList_ && dataList_)
-                dataList_->SetKeyValue(Null());
-            else if (listVisible_)
-                TextFollowsList();
-        } else if (freeText && GridAllowsEditing()) {
-            const int start = SelStart();
-            SendMessageW(Handle(), EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(L""));
-            WriteTextBack();
-            SendMessageW(Handle(), EM_SETSEL, start, start);
-        }
+        DeleteKeyedText(freeText);
         key = 0;  // without the handler, partial deletes would leave a text no entry has
         return;
     }
     if (key == VK_BACK && keyed) {
-        const int start = SelStart();
-        if (!freeText) {
-            // Backspace widens the completed part as Left does.
-            if (start > 0) SendMessageW(Handle(), EM_SETSEL, UnitLength(Text()), start - 1);
-        } else if (GridAllowsEditing()) {
-            // The completed part goes, and the typed character before it.
-            SendMessageW(Handle(), EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(L""));
-            if (start > 0) {
-                SendMessageW(Handle(), EM_SETSEL, start - 1, start);
-                SendMessageW(Handle(), EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(L""));
-            }
-            WriteTextBack();
-            const int caret = std::max(start - 1, 0);
-            SendMessageW(Handle(), EM_SETSEL, caret, caret);
-        }
+        BackspaceKeyedText(freeText);
         key = 0;
         return;
     }
-    if (wordWrap_ && (key == VK_UP || key == VK_DOWN) && grid && grid->Options().Contains(dgAlwaysShowEditor)) {
-        // Inside multi-line text the caret moves between lines; the grid gets the key from the
-        // first (Up) or last (Down) line, or when the whole text is selected.
-        const int line = static_cast<int>(SendMessageW(Handle(), EM_LINEFROMCHAR, static_cast<WPARAM>(-1), 0));
-        const int lines = static_cast<int>(SendMessageW(Handle(), EM_GETLINECOUNT, 0, 0));
-        const bool whole = SelStart() == 0 && SelLength() == UnitLength(Text());
-        if (!whole && (key == VK_UP ? line > 0 : line < lines - 1)) return;
-    }
+    if (wordWrap_ && (key == VK_UP || key == VK_DOWN) && grid && grid->Options().Contains(dgAlwaysShowEditor) &&
+        CaretMovesBetweenLines(key))
+        return;
     if (grid && GridTakesKey(key, shift)) {
         swallowChar_ = key == VK_RETURN;
         grid->KeyDown(key, shift);
@@ -876,6 +787,130 @@ void TDBGridInplaceEdit::KeyDown(WORD& key, TShiftState shift) {
         return;
     }
     TInplaceEdit::KeyDown(key, shift);
+}
+
+// Enter and Esc close the recently-used list (Enter takes its item); its own keys move in it.
+bool TDBGridInplaceEdit::MRUListKeyDown(WORD& key, TShiftState shift) {
+    if ((key == VK_RETURN || key == VK_ESCAPE) && !shift.Contains(ssAlt)) {
+        CloseMRUList(key == VK_RETURN);
+        swallowChar_ = true;
+        key = 0;
+        return true;
+    }
+    if (mruBox_->ListKey(key, shift)) {
+        key = 0;
+        return true;
+    }
+    return false;
+}
+
+// An open drop-down: Enter and Esc close it (the calculator computes on Enter until it may close),
+// Alt+Up/Down closes it accepting, the moving keys go to the list. A closed one opens by Alt+Up/Down
+// or Ctrl+Enter (the calculator of a drop-down cell as the lists do).
+bool TDBGridInplaceEdit::DropDownKeyDown(WORD& key, TShiftState shift) {
+    const bool alt = shift.Contains(ssAlt);
+    const bool ctrl = shift.Contains(ssCtrl);
+    if (!listVisible_) {
+        if (!activeList_ || !((alt && (key == VK_UP || key == VK_DOWN)) || (ctrl && key == VK_RETURN))) return false;
+        DropDown();
+        swallowChar_ = key == VK_RETURN;
+        key = 0;
+        return true;
+    }
+    if ((key == VK_RETURN || key == VK_ESCAPE) && !alt) {
+        if (activeList_ == calculator_) {
+            if (key == VK_ESCAPE)
+                CloseUp(false);
+            else if (calculator_->ReadEnterCanClose())
+                CloseUp(true);
+            else
+                calculator_->PressCalcKey(U'=');
+        } else {
+            CloseUp(key == VK_RETURN);
+        }
+        swallowChar_ = true;
+        key = 0;
+        return true;
+    }
+    if (alt && (key == VK_UP || key == VK_DOWN)) {
+        CloseUp(true);
+        key = 0;
+        return true;
+    }
+    const bool listKey = ((key == VK_PRIOR || key == VK_NEXT || key == VK_UP || key == VK_DOWN) && !shift.Contains(ssShift)) ||
+                         (ctrl && (key == VK_HOME || key == VK_END)) ||
+                         (activeList_ == calendar_ && (key == VK_LEFT || key == VK_RIGHT));
+    if (!listKey || activeList_ == calculator_) return false;
+    SendMessageW(activeList_->Handle(), WM_KEYDOWN, key, 0);
+    TextFollowsList();
+    key = 0;
+    return true;
+}
+
+// Ctrl+Enter on an ellipsis or drop-down cell is its edit button; the special rows' and the column
+// buttons' short-cuts.
+bool TDBGridInplaceEdit::ButtonShortCutKeyDown(WORD& key, TShiftState shift) {
+    TCustomDBGridEh* grid = DBGrid();
+    if (shift.Contains(ssCtrl) && key == VK_RETURN && (editStyle_ == esEllipsisEh || editStyle_ == esDropDownEh)) {
+        swallowChar_ = true;
+        if (grid && grid->OnEditButtonClick) grid->OnEditButtonClick(grid);
+        key = 0;
+        return true;
+    }
+    if (ChooseSpecRowByShortCut(key, shift) || ColumnButtonShortCut(key, shift)) {
+        key = 0;
+        return true;
+    }
+    return false;
+}
+
+// Delete in a keyed column: the whole text selected empties the value; with free text the selection
+// goes as in a plain edit.
+void TDBGridInplaceEdit::DeleteKeyedText(bool freeText) {
+    TCustomDBGridEh* grid = DBGrid();
+    const int length = UnitLength(Text());
+    if (SelStart() == 0 && SelLength() == length && GridAllowsEditing()) {
+        grid->DataLink()->SetModified();
+        grid->editValue_ = Null();
+        grid->editText_.clear();
+        SetText(String());
+        if (listVisible_ && activeList_ == dataList_ && dataList_)
+            dataList_->SetKeyValue(Null());
+        else if (listVisible_)
+            TextFollowsList();
+    } else if (freeText && GridAllowsEditing()) {
+        const int start = SelStart();
+        SendMessageW(Handle(), EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(L""));
+        WriteTextBack();
+        SendMessageW(Handle(), EM_SETSEL, start, start);
+    }
+}
+
+// Backspace in a keyed column widens the completed part as Left does; with free text the completed
+// part goes, and the typed character before it.
+void TDBGridInplaceEdit::BackspaceKeyedText(bool freeText) {
+    const int start = SelStart();
+    if (!freeText) {
+        if (start > 0) SendMessageW(Handle(), EM_SETSEL, UnitLength(Text()), start - 1);
+    } else if (GridAllowsEditing()) {
+        SendMessageW(Handle(), EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(L""));
+        if (start > 0) {
+            SendMessageW(Handle(), EM_SETSEL, start - 1, start);
+            SendMessageW(Handle(), EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(L""));
+        }
+        WriteTextBack();
+        const int caret = std::max(start - 1, 0);
+        SendMessageW(Handle(), EM_SETSEL, caret, caret);
+    }
+}
+
+// Inside multi-line text the caret moves between lines; the grid gets Up from the first line, Down
+// from the last, and both when the whole text is selected.
+bool TDBGridInplaceEdit::CaretMovesBetweenLines(WORD key) {
+    const int line = static_cast<int>(SendMessageW(Handle(), EM_LINEFROMCHAR, static_cast<WPARAM>(-1), 0));
+    const int lines = static_cast<int>(SendMessageW(Handle(), EM_GETLINECOUNT, 0, 0));
+    const bool whole = SelStart() == 0 && SelLength() == UnitLength(Text());
+    return !whole && (key == VK_UP ? line > 0 : line < lines - 1);
 }
 
 // Keys the grid acts on while a cell is edited: Enter as Tab, the copy from the record above and

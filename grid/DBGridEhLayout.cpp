@@ -62,20 +62,10 @@ void TCustomDBGridEh::InternalLayout() {
     if (IsGridLoading() || (ComponentState() & csDestroying) || !Columns()) return;
     if (HandleAllocated()) DropQueuedMessage(WindowHandle(), kDeferredLayoutMessage);
     sizeChangeNoted_ = false;  // the layout takes the client size as it is now
-    const bool saved = layoutInProgress_;
-    layoutInProgress_ = true;
-    try {
+    {
+        TValueScopeEh inProgress(layoutInProgress_, true);
         const TDBGridOptions options = Options();
-        // Columns bound to the fields, the indicator and the fixed columns.
-        indicatorOffset_ = options.Contains(dgIndicator) ? 1 : 0;
-        core_->RebuildColumns();
-        TDBGridColumnsEh* columns = Columns();
-        const int count = columns->Count();
-        std::vector<bool> visible(static_cast<std::size_t>(count));
-        for (int i = 0; i < count; ++i) visible[static_cast<std::size_t>(i)] = columns->ColumnAt(i)->Visible();
-        SetColCount(std::max(count + indicatorOffset_, 1));
-        const bool countFrozen = DataLink()->Active() || columns->Customized();
-        SetFixedCols(std::min(CalcFixedColsEh(visible, frozenCols_, indicatorOffset_, countFrozen), ColCount() - 1));
+        LayoutColumnCount(options);
 
         // Rows above the data.
         shapeTitleRows_ = HasTitleRow();
@@ -83,49 +73,13 @@ void TCustomDBGridEh::InternalLayout() {
         titleOffset_ = shapeTitleRows_ + shapeFilterRows_;
         shapeFooterRows_ = FooterRowCount();
 
-        // Row height from the grid's font and the row settings.
-        const TFontMeasure font = MeasureFont(Font(), "Wg");
-        TRowHeightInputEh rows;
-        rows.Flat = Flat();
-        rows.RowLinesOn = options.Contains(dgRowLines);
-        rows.GridLineWidth = GridLineWidth();
-        rows.TextHeight = font.TextHeight;
-        rows.FontHeight = font.Tm.tmHeight;
-        rows.ExternalLeading = font.Tm.tmExternalLeading;
-        rows.RowHeight = rowHeight_;
-        rows.RowLines = rowLines_;
-        rows.FitRowHeightToText = OptionsEh().Contains(dghFitRowHeightToText);
-        const TRowHeightEh height = CalcRowHeightEh(rows);
-        rowHeight_ = height.RowHeight;
-        rowLines_ = height.RowLines;
-        SetDefaultRowHeight(std::max(height.DefaultRowHeight, 1));
-        editButtonHeight_ = (editButtonWidth_ * 3 + 1) / 2 >= DefaultRowHeight()
-                                ? DefaultRowHeight()
-                                : StandardEditButtonHeight(editButtonWidth_, Flat());
-        multiLineFits_ = font.Tm.tmHeight + font.Tm.tmExternalLeading + font.Tm.tmInternalLeading + titleTextMargin_ <
-                         DefaultRowHeight();
-
+        LayoutRowHeight(options);
         CalcTitleHeight();
         SetLayoutScrollBars();
         UpdateTabStopsAndColWidths();
         if (AutoFitColWidths() && !IsGridDesigning() && HandleAllocated()) AutoFitColumns();
-
-        if (options.Contains(dgTitles) && (titleHeight_ > 0 || titleLines_ > 0)) {
-            const TCustomFont* tallest = TitleFont();
-            int tallestHeight = MeasureFont(tallest, "Wg").Tm.tmHeight;
-            for (int i = 0; i < count; ++i) {
-                TColumnEh* column = columns->ColumnAt(i);
-                if (!column->AssignedValues().Contains(cvTitleFont)) continue;
-                const int h = MeasureFont(column->Title()->Font(), "Wg").Tm.tmHeight;
-                if (h > tallestHeight) {
-                    tallestHeight = h;
-                    tallest = column->Title()->Font();
-                }
-            }
-            const TFontMeasure title = MeasureFont(tallest, "Wg");
-            titleRowHeight_ = titleLines_ * title.Tm.tmHeight + title.Tm.tmExternalLeading + titleHeight_ + 2 +
-                              (options.Contains(dgRowLines) ? 1 : 0);
-        }
+        if (options.Contains(dgTitles) && (titleHeight_ > 0 || titleLines_ > 0))
+            titleRowHeight_ = TitleLinesRowHeight(options);
 
         leaves_.clear();
         if (UseMultiTitle() && options.Contains(dgTitles))
@@ -136,13 +90,67 @@ void TCustomDBGridEh::InternalLayout() {
         UpdateTabStopsAndColWidths();
         UpdateRowCount();
         SyncActiveRecord();
-    } catch (...) {
-        layoutInProgress_ = saved;
-        throw;
     }
-    layoutInProgress_ = saved;
     InvalidateGrid();
     UpdateFilterEditor(false);
+}
+
+// Columns bound to the fields, the indicator and the fixed columns.
+void TCustomDBGridEh::LayoutColumnCount(TDBGridOptions options) {
+    indicatorOffset_ = options.Contains(dgIndicator) ? 1 : 0;
+    core_->RebuildColumns();
+    TDBGridColumnsEh* columns = Columns();
+    const int count = columns->Count();
+    std::vector<bool> visible(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) visible[static_cast<std::size_t>(i)] = columns->ColumnAt(i)->Visible();
+    SetColCount(std::max(count + indicatorOffset_, 1));
+    const bool countFrozen = DataLink()->Active() || columns->Customized();
+    SetFixedCols(std::min(CalcFixedColsEh(visible, frozenCols_, indicatorOffset_, countFrozen), ColCount() - 1));
+}
+
+// Row height from the grid's font and the row settings; the edit buttons' height and whether
+// multi-line titles fit follow it.
+void TCustomDBGridEh::LayoutRowHeight(TDBGridOptions options) {
+    const TFontMeasure font = MeasureFont(Font(), "Wg");
+    TRowHeightInputEh rows;
+    rows.Flat = Flat();
+    rows.RowLinesOn = options.Contains(dgRowLines);
+    rows.GridLineWidth = GridLineWidth();
+    rows.TextHeight = font.TextHeight;
+    rows.FontHeight = font.Tm.tmHeight;
+    rows.ExternalLeading = font.Tm.tmExternalLeading;
+    rows.RowHeight = rowHeight_;
+    rows.RowLines = rowLines_;
+    rows.FitRowHeightToText = OptionsEh().Contains(dghFitRowHeightToText);
+    const TRowHeightEh height = CalcRowHeightEh(rows);
+    rowHeight_ = height.RowHeight;
+    rowLines_ = height.RowLines;
+    SetDefaultRowHeight(std::max(height.DefaultRowHeight, 1));
+    editButtonHeight_ = (editButtonWidth_ * 3 + 1) / 2 >= DefaultRowHeight()
+                            ? DefaultRowHeight()
+                            : StandardEditButtonHeight(editButtonWidth_, Flat());
+    multiLineFits_ = font.Tm.tmHeight + font.Tm.tmExternalLeading + font.Tm.tmInternalLeading + titleTextMargin_ <
+                     DefaultRowHeight();
+}
+
+// A title row of TitleLines lines in the tallest title font (the grid's or a column's own), plus
+// TitleHeight.
+int TCustomDBGridEh::TitleLinesRowHeight(TDBGridOptions options) {
+    TDBGridColumnsEh* columns = Columns();
+    const TCustomFont* tallest = TitleFont();
+    int tallestHeight = MeasureFont(tallest, "Wg").Tm.tmHeight;
+    for (int i = 0; i < columns->Count(); ++i) {
+        TColumnEh* column = columns->ColumnAt(i);
+        if (!column->AssignedValues().Contains(cvTitleFont)) continue;
+        const int h = MeasureFont(column->Title()->Font(), "Wg").Tm.tmHeight;
+        if (h > tallestHeight) {
+            tallestHeight = h;
+            tallest = column->Title()->Font();
+        }
+    }
+    const TFontMeasure title = MeasureFont(tallest, "Wg");
+    return titleLines_ * title.Tm.tmHeight + title.Tm.tmExternalLeading + titleHeight_ + 2 +
+           (options.Contains(dgRowLines) ? 1 : 0);
 }
 
 void TCustomDBGridEh::CalcTitleHeight() {
@@ -363,50 +371,45 @@ void TCustomDBGridEh::UpdateVertScrollBar() {
     lastVertInfo_ = info;
     lastVisibleMode_ = mode;
     lastOwnShows_ = ownShows;
-    updatingVertScrollBar_ = true;
-    try {
-        SCROLLINFO si{};
-        si.cbSize = sizeof si;
-        si.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
-        if (ownShows) {
-            si.nMin = info.Min;
-            si.nMax = info.Max;
-            si.nPage = static_cast<UINT>(info.Page);
-            si.nPos = info.Pos;
-            if (mode == sbAlwaysShowEh) si.fMask |= SIF_DISABLENOSCROLL;
-        }
-        SetScrollInfo(WindowHandle(), SB_VERT, &si, TRUE);
-        if (external && external->HandleAllocated()) {
-            SCROLLINFO ext{};
-            ext.cbSize = sizeof ext;
-            ext.fMask = SIF_PAGE;
-            SetScrollInfo(external->WindowHandle(), SB_CTL, &ext, TRUE);
-            ext.fMask = SIF_RANGE | SIF_POS;
-            ext.nMin = info.Min;
-            ext.nMax = info.Max;
-            ext.nPos = info.Pos;
-            SetScrollInfo(external->WindowHandle(), SB_CTL, &ext, TRUE);
-            ext.fMask = SIF_PAGE;
-            ext.nPage = static_cast<UINT>(info.Page);
-            SetScrollInfo(external->WindowHandle(), SB_CTL, &ext, TRUE);
-        }
-    } catch (...) {
-        updatingVertScrollBar_ = false;
-        throw;
+    TValueScopeEh updating(updatingVertScrollBar_, true);
+    ApplyVertScrollInfo(info, mode, ownShows, external);
+}
+
+// The grid's own bar (emptied when it does not show) and an external bar control get the settled
+// range, page and position.
+void TCustomDBGridEh::ApplyVertScrollInfo(const TVertScrollInfoEh& info, TScrollBarVisibleModeEh mode, bool ownShows,
+                                          TWinControl* external) {
+    SCROLLINFO si{};
+    si.cbSize = sizeof si;
+    si.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
+    if (ownShows) {
+        si.nMin = info.Min;
+        si.nMax = info.Max;
+        si.nPage = static_cast<UINT>(info.Page);
+        si.nPos = info.Pos;
+        if (mode == sbAlwaysShowEh) si.fMask |= SIF_DISABLENOSCROLL;
     }
-    updatingVertScrollBar_ = false;
+    SetScrollInfo(WindowHandle(), SB_VERT, &si, TRUE);
+    if (external && external->HandleAllocated()) {
+        SCROLLINFO ext{};
+        ext.cbSize = sizeof ext;
+        ext.fMask = SIF_PAGE;
+        SetScrollInfo(external->WindowHandle(), SB_CTL, &ext, TRUE);
+        ext.fMask = SIF_RANGE | SIF_POS;
+        ext.nMin = info.Min;
+        ext.nMax = info.Max;
+        ext.nPos = info.Pos;
+        SetScrollInfo(external->WindowHandle(), SB_CTL, &ext, TRUE);
+        ext.fMask = SIF_PAGE;
+        ext.nPage = static_cast<UINT>(info.Page);
+        SetScrollInfo(external->WindowHandle(), SB_CTL, &ext, TRUE);
+    }
 }
 
 void TCustomDBGridEh::WMDeferredScrollBar(TMessage& m) {
     m.Result = 0;
-    applyClosedScrollBar_ = true;
-    try {
-        UpdateVertScrollBar();
-    } catch (...) {
-        applyClosedScrollBar_ = false;
-        throw;
-    }
-    applyClosedScrollBar_ = false;
+    TValueScopeEh applying(applyClosedScrollBar_, true);
+    UpdateVertScrollBar();
 }
 
 void TCustomDBGridEh::UpdateHorzScrollBar() {

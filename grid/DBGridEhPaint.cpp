@@ -242,11 +242,11 @@ bool TCustomDBGridEh::IsCellSelected(int aCol, int dataRow) {
         if (type == gstRecordBookmarks) return pass_->CheckedRowSelected;
         return Selection()->CellIsSelected(dataCol, pass_->CheckedBookmark);
     }
-    TGridDataLinkEh* link = DataLink();
-    const int saved = link->ActiveRecord();
-    link->SetActiveRecord(dataRow);
-    const TBookmark mark = DataSet()->Bookmark();
-    link->SetActiveRecord(saved);
+    TBookmark mark;
+    {
+        TActiveRecordScopeEh row(DataLink(), dataRow);
+        mark = DataSet()->Bookmark();
+    }
     int index;
     const bool rowFound = type == gstRecordBookmarks && SelectedRowBookmarks()->Find(mark, index);
     if (pass_) {
@@ -697,10 +697,11 @@ TCustomDBGridEh::TDataCellLook TCustomDBGridEh::DataCellLook(TColumnEh* column, 
     look.Text = params->Text;
     look.ImageIndex = params->ImageIndex;
     if (column->HideDuplicates() && dataRow > 0) {
-        TGridDataLinkEh* link = DataLink();
-        link->SetActiveRecord(dataRow - 1);
-        const String above = column->DisplayText();
-        link->SetActiveRecord(dataRow);
+        String above;
+        {
+            TActiveRecordScopeEh row(DataLink(), dataRow - 1);
+            above = column->DisplayText();
+        }
         if (above == look.Text) {
             look.Text.clear();
             look.ImageIndex = -1;

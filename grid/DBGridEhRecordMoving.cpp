@@ -10,19 +10,13 @@ namespace {
 // The record number of grid row `gridRow`'s buffer record (0 when it has none).
 int RowRecNo(TGridDataLinkEh* link, TDataSet* dataSet, int dataRow) {
     if (!link->Active() || !dataSet || dataRow < 0 || dataRow >= link->RecordCount()) return 0;
-    const int saved = link->ActiveRecord();
-    link->SetActiveRecord(dataRow);
-    const int recNo = dataSet->ActiveViewPosition() + 1;
-    link->SetActiveRecord(saved);
-    return recNo;
+    TActiveRecordScopeEh row(link, dataRow);
+    return dataSet->ActiveViewPosition() + 1;
 }
 
 TBookmark RowBookmark(TGridDataLinkEh* link, TDataSet* dataSet, int dataRow) {
-    const int saved = link->ActiveRecord();
-    link->SetActiveRecord(dataRow);
-    const TBookmark mark = dataSet->Bookmark();
-    link->SetActiveRecord(saved);
-    return mark;
+    TActiveRecordScopeEh row(link, dataRow);
+    return dataSet->Bookmark();
 }
 
 }  // namespace

@@ -227,16 +227,11 @@ void TCustomDBGridEh::CopyFromPriorRecord() {
     else
         fields.push_back(field);
     if (fields.empty()) return;
-    const int current = link->ActiveRecord();
     std::vector<Variant> values;
-    link->SetActiveRecord(current - 1);
-    try {
+    {
+        TActiveRecordScopeEh above(link, link->ActiveRecord() - 1);
         for (TField* f : fields) values.push_back(f->Value());
-    } catch (...) {
-        link->SetActiveRecord(current);
-        throw;
     }
-    link->SetActiveRecord(current);
     ClearGridSelection();
     if (!column->CanModify(true)) return;
     for (std::size_t i = 0; i < fields.size(); ++i) fields[i]->SetValue(values[i]);

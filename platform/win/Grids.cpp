@@ -1371,108 +1371,124 @@ bool TCustomGrid::DoMouseWheelUp(TShiftState shift, TPoint mousePos) {
 
 // ---- Keys ---------------------------------------------------------------------------------------------
 
+// A table of the grid's keys: each moves the current cell (or the view) or acts on the editor; a
+// key taken is set to 0.
 void TCustomGrid::KeyDown(WORD& key, TShiftState shift) {
     inherited::KeyDown(key, shift);
     if (key == 0 || !CanGridAcceptKey(key, shift))
         return;
-    const bool ctrl = shift.Contains(ssCtrl);
-    const bool rowSelect = options_.Contains(goRowSelect);
     const bool extend = shift.Contains(ssShift) && options_.Contains(goRangeSelect);
+    bool taken = true;
+    switch (key) {
+    case VK_UP:
+    case VK_DOWN:
+    case VK_LEFT:
+    case VK_RIGHT: MoveByArrowKey(key, extend); break;
+    case VK_PRIOR:
+    case VK_NEXT: MoveByPageKey(key == VK_PRIOR, extend); break;
+    case VK_HOME:
+    case VK_END: MoveToHomeOrEnd(key == VK_END, shift.Contains(ssCtrl), extend); break;
+    case VK_TAB: taken = MoveByTabKey(shift); break;
+    case VK_ESCAPE: taken = CancelEditByEscape(); break;
+    case VK_F2: taken = ShowEditorByF2(); break;
+    default: taken = false; break;
+    }
+    if (taken)
+        key = 0;
+}
+
+// Up and Down move a row; Left and Right a column, or scroll the view in row select.
+void TCustomGrid::MoveByArrowKey(WORD key, bool extend) {
+    const bool rowSelect = options_.Contains(goRowSelect);
     TGridCoord target = current_;
     switch (key) {
     case VK_UP: target.Y -= 1; break;
     case VK_DOWN: target.Y += 1; break;
     case VK_LEFT:
-        if (rowSelect) {
-            MoveTopLeft(topLeft_.X - 1, topLeft_.Y);
-            key = 0;
-            return;
-        }
+        if (rowSelect)
+            return MoveTopLeft(topLeft_.X - 1, topLeft_.Y);
         target.X -= 1;
         break;
-    case VK_RIGHT:
-        if (rowSelect) {
-            MoveTopLeft(topLeft_.X + 1, topLeft_.Y);
-            key = 0;
-            return;
-        }
+    default:
+        if (rowSelect)
+            return MoveTopLeft(topLeft_.X + 1, topLeft_.Y);
         target.X += 1;
         break;
-    case VK_PRIOR:
-    case VK_NEXT: {
-        const int page = std::max(VisibleRowCount(), 1) * (key == VK_PRIOR ? -1 : 1);
-        MoveTopLeft(topLeft_.X, topLeft_.Y + page);
-        target.Y += page;
-        break;
-    }
-    case VK_HOME:
-        if (ctrl)
-            target = TGridCoord{fixedCols_, fixedRows_};
-        else if (rowSelect)
-            target.Y = fixedRows_;
-        else
-            target.X = fixedCols_;
-        break;
-    case VK_END:
-        if (ctrl)
-            target = TGridCoord{ColCount() - 1, RowCount() - 1};
-        else if (rowSelect)
-            target.Y = RowCount() - 1;
-        else
-            target.X = ColCount() - 1;
-        break;
-    case VK_TAB: {
-        if (!options_.Contains(goTabs) || shift.Contains(ssAlt))
-            return;
-        const bool forward = !shift.Contains(ssShift);
-        if (rowSelect) {
-            target.Y += forward ? 1 : -1;
-        } else {
-            // The next column with a tab stop, wrapping to the next (previous) row.
-            TGridCoord cell = current_;
-            const int cols = ColCount() - fixedCols_;
-            for (int step = 0; step < cols * 2 + 1; ++step) {
-                cell.X += forward ? 1 : -1;
-                if (cell.X >= ColCount()) {
-                    if (cell.Y + 1 >= RowCount())
-                        break;
-                    cell.X = fixedCols_;
-                    ++cell.Y;
-                } else if (cell.X < fixedCols_) {
-                    if (cell.Y - 1 < fixedRows_)
-                        break;
-                    cell.X = ColCount() - 1;
-                    --cell.Y;
-                }
-                if (tabStops_[static_cast<std::size_t>(cell.X)] && colWidths_[static_cast<std::size_t>(cell.X)] > 0) {
-                    target = cell;
-                    break;
-                }
-            }
-        }
-        MoveColRow(target.X, target.Y, true, true);
-        key = 0;
-        return;
-    }
-    case VK_ESCAPE:
-        if (editorMode_) {
-            InvalidateEditor();  // the cell's own text back
-            if (!options_.Contains(goAlwaysShowEditor))
-                HideEditor();
-            key = 0;
-        }
-        return;
-    case VK_F2:
-        if (options_.Contains(goEditing)) {
-            ShowEditor();
-            key = 0;
-        }
-        return;
-    default:
-        return;
     }
     MoveColRow(target.X, target.Y, !extend, true);
-    key = 0;
+}
+
+// The view and the current row move a page of visible rows.
+void TCustomGrid::MoveByPageKey(bool up, bool extend) {
+    const TGridCoord from = current_;
+    const int page = std::max(VisibleRowCount(), 1) * (up ? -1 : 1);
+    MoveTopLeft(topLeft_.X, topLeft_.Y + page);
+    MoveColRow(from.X, from.Y + page, !extend, true);
+}
+
+// Home and End: with Ctrl the first or last cell; in row select the first or last row; else the
+// first or last column.
+void TCustomGrid::MoveToHomeOrEnd(bool end, bool ctrl, bool extend) {
+    TGridCoord target = current_;
+    if (ctrl)
+        target = end ? TGridCoord{ColCount() - 1, RowCount() - 1} : TGridCoord{fixedCols_, fixedRows_};
+    else if (options_.Contains(goRowSelect))
+        target.Y = end ? RowCount() - 1 : fixedRows_;
+    else
+        target.X = end ? ColCount() - 1 : fixedCols_;
+    MoveColRow(target.X, target.Y, !extend, true);
+}
+
+// Tab (with goTabs, not with Alt) moves to the next row in row select, else to the next column with a
+// tab stop, wrapping to the next (previous) row; Shift goes back.
+bool TCustomGrid::MoveByTabKey(TShiftState shift) {
+    if (!options_.Contains(goTabs) || shift.Contains(ssAlt))
+        return false;
+    const bool forward = !shift.Contains(ssShift);
+    TGridCoord target = current_;
+    if (options_.Contains(goRowSelect)) {
+        target.Y += forward ? 1 : -1;
+    } else {
+        TGridCoord cell = current_;
+        const int cols = ColCount() - fixedCols_;
+        for (int step = 0; step < cols * 2 + 1; ++step) {
+            cell.X += forward ? 1 : -1;
+            if (cell.X >= ColCount()) {
+                if (cell.Y + 1 >= RowCount())
+                    break;
+                cell.X = fixedCols_;
+                ++cell.Y;
+            } else if (cell.X < fixedCols_) {
+                if (cell.Y - 1 < fixedRows_)
+                    break;
+                cell.X = ColCount() - 1;
+                --cell.Y;
+            }
+            if (tabStops_[static_cast<std::size_t>(cell.X)] && colWidths_[static_cast<std::size_t>(cell.X)] > 0) {
+                target = cell;
+                break;
+            }
+        }
+    }
+    MoveColRow(target.X, target.Y, true, true);
+    return true;
+}
+
+// Esc while editing brings the cell's own text back (and hides an editor not always shown).
+bool TCustomGrid::CancelEditByEscape() {
+    if (!editorMode_)
+        return false;
+    InvalidateEditor();
+    if (!options_.Contains(goAlwaysShowEditor))
+        HideEditor();
+    return true;
+}
+
+bool TCustomGrid::ShowEditorByF2() {
+    if (!options_.Contains(goEditing))
+        return false;
+    ShowEditor();
+    return true;
 }
 
 void TCustomGrid::KeyPress(wchar_t& key) {

@@ -302,6 +302,13 @@ private:
     void StopTimer();
     void PlaceEditor();
     bool FocusedInEditor();
+    // The keys KeyDown handles; those answering bool tell whether they took the key.
+    void MoveByArrowKey(WORD key, bool extend);
+    void MoveByPageKey(bool up, bool extend);
+    void MoveToHomeOrEnd(bool end, bool ctrl, bool extend);
+    bool MoveByTabKey(TShiftState shift);
+    bool CancelEditByEscape();
+    bool ShowEditorByF2();
 
     std::vector<int> colWidths_;
     std::vector<int> rowHeights_;

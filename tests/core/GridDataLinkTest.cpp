@@ -85,6 +85,41 @@ TEST(GridDataLink, MoveByAnswersTheDistanceMoved) {
     EXPECT_EQ(db.query->RecNo(), 9);
 }
 
+// Reading another buffer row puts the active record back, also when the read raises part-way: the
+// grid's current row and the data set's fields stay on the record the user is on.
+TEST(GridDataLink, ActiveRecordScopeRestoresTheRecordWhenReadingRaises) {
+    GridDb db;
+    TGridDataLinkEh* link = db.grid->Core()->DataLink();
+    link->SetBufferCount(5);
+    db.GoTo(3);
+    const int active = link->ActiveRecord();
+    ASSERT_GT(link->RecordCount(), active + 1);
+    TField* name = db.query->FieldByName("name");
+    {
+        TActiveRecordScopeEh row(link, active + 1);
+        EXPECT_EQ(link->ActiveRecord(), active + 1);
+        EXPECT_EQ(name->AsString(), "delta");
+    }
+    EXPECT_EQ(link->ActiveRecord(), active);
+    EXPECT_EQ(name->AsString(), "charlie");
+
+    std::vector<String> seen;
+    EXPECT_THROW(
+        {
+            TActiveRecordScopeEh row(link);
+            for (int r = 0; r < link->RecordCount(); ++r) {
+                row.Select(r);
+                if (name->AsString() == "delta") throw EDatabaseError("read failed");
+                seen.push_back(name->AsString());
+            }
+        },
+        EDatabaseError);
+    EXPECT_EQ(seen.back(), "charlie");
+    EXPECT_EQ(link->ActiveRecord(), active);
+    EXPECT_EQ(name->AsString(), "charlie");
+    EXPECT_EQ(db.query->RecNo(), 3);
+}
+
 // What the core tells the grid that shows it, and when.
 
 // Whether `trace` is one or more rounds of "changing(a) layout changed(a) ": the host hears of a link
