@@ -1,5 +1,6 @@
 #include "U_Custom.h"
 
+#include "BusyCursor.h"
 #include "U_DataLogic.h"
 #include "FormFields.h"
 #include "OperatorSession.h"
@@ -20,26 +21,6 @@ namespace {
 
 constexpr WORD kEnterKey = 13;
 constexpr WORD kDeleteKey = 46;
-
-// The hourglass (and a disabled button) while a list loads; both come back however it ends.
-class TBusyCursor {
-public:
-    explicit TBusyCursor(TButton* button) : button_(button) {
-        Screen->SetCursor(crHourGlass);
-        if (button_)
-            button_->SetEnabled(false);
-    }
-    ~TBusyCursor() {
-        if (button_)
-            button_->SetEnabled(true);
-        Screen->SetCursor(crDefault);
-    }
-    TBusyCursor(const TBusyCursor&) = delete;
-    TBusyCursor& operator=(const TBusyCursor&) = delete;
-
-private:
-    TButton* button_;
-};
 
 }  // namespace
 

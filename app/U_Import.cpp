@@ -1,5 +1,6 @@
 #include "U_Import.h"
 
+#include "BusyCursor.h"
 #include "Dialogs.h"
 #include "FormFields.h"
 #include "TypeRegistry.h"
@@ -20,28 +21,6 @@ TFrm_Import::~TFrm_Import() {
     if (Frm_Import == this)
         Frm_Import = nullptr;
 }
-
-namespace {
-
-// The hourglass and a disabled button while the rows go in; both come back however it ends.
-class TBusyImport {
-public:
-    explicit TBusyImport(TButton* button) : button_(button) {
-        button_->SetEnabled(false);
-        Screen->SetCursor(crHourGlass);
-    }
-    ~TBusyImport() {
-        button_->SetEnabled(true);
-        Screen->SetCursor(crDefault);
-    }
-    TBusyImport(const TBusyImport&) = delete;
-    TBusyImport& operator=(const TBusyImport&) = delete;
-
-private:
-    TButton* button_;
-};
-
-}  // namespace
 
 void TFrm_Import::Loaded() {
     inherited::Loaded();
@@ -82,7 +61,7 @@ void TFrm_Import::FormShow(TObject*) {
 }
 
 void TFrm_Import::Btn_StartClick(TObject*) {
-    TBusyImport busy(Btn_Start);
+    TBusyCursor busy(Btn_Start);
     // An edit still open in the grid is part of the mapping.
     if (Qry_Import->State() == dsEdit || Qry_Import->State() == dsInsert)
         Qry_Import->Post();

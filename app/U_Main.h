@@ -4,11 +4,12 @@
 //
 // Every command logs its name (channel "main", trace). The person dialog (AddCust, EditCust), the
 // combined search, the category dialog, the column chooser and the e-mail export are shown
-// modally; the delete (DelCust) and the workbook export act on the person window's list.
-// The person window is the one Frm_Custom refers to (made when there is none). The
-// commands no control reaches work all the same: compaction, another database, the workbook
-// import, the shell's documents and programs, the deletes of contacts, activities, goods and
-// bills, and the list views.
+// modally (through ShowModalDialog); the delete (DelCust) and the workbook export act on the
+// person window's list. The person window is the one Frm_Custom refers to (made when there is
+// none). The commands no control reaches work all the same: compaction, another database, the
+// workbook import, the shell's documents and programs, the deletes of contacts, activities, goods
+// and bills, and the list views. ExportCSVSchedule, ExportContactCSV, M_UserList, TB_PostClick
+// and Timer1's handler do nothing.
 // The sum list DBSumList1 sits idle (no data set).
 #pragma once
 
@@ -84,18 +85,15 @@ public:
     String& OperatorName = Session.OperatorName;
     int& Permit = Session.Permit;
     TRights& Rights = Session.Rights;
-    // T_SoftInfo's software name and version, and [Config] Category, as read when first shown.
-    String SoftName;
-    String Version;
+    // [Config] Category, as read when first shown.
     String Category;
-    // The workbook import: the spreadsheet objects while the mapping dialog is open, the used
-    // range of the active sheet, and the chosen file's name (without its folder).
+    // The workbook import: the spreadsheet objects while the mapping dialog is open, and the used
+    // range of the active sheet.
     std::unique_ptr<TExcelApplication> ExcelApp;
     std::unique_ptr<TExcelWorkbook> ExcelSheet;  // "Excel.Sheet" as created
     TExcelWorkbook* ExcelBook = nullptr;         // the application's workbook
     int ExcelColumns = 0;
     int ExcelRows = 0;
-    String ImportFileName;
     // Consulted by the data module's report variables; nothing sets them.
     bool ReportVariablesOn = false;
     int ReportContactMode = 0;

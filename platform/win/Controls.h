@@ -576,6 +576,8 @@ protected:
     void WMPrintClient(TMessage& m, HDC dc, LPARAM flags);
     void WMEraseBkgnd(TMessage& m, HDC dc);
     void WMReflect(TMessage& m, HWND child);  // parent notifications -> CN_*
+    void WMNotify(TMessage& m, const NMHDR* header);
+    void WMNotifyFormat(TMessage& m, HWND from);
     void WMMeasureItem(TMessage& m);
     void WMContextMenu(TMessage& m);
     void WMSetFocus(TMessage& m);
@@ -588,6 +590,9 @@ protected:
     void WMDestroy(TMessage& m);
     void WMNCDestroy(TMessage& m);
     void WMMouseLeave(TMessage& m);
+    void WMMoved(TMessage& m);  // WM_MOVE, WM_WINDOWPOSCHANGED
+    void WMCaptureChanged(TMessage& m, HWND newCapture);
+    void CMInvalidate(TMessage& m);
     virtual void CNKeyDown(TMessage& m);
     virtual void CNKeyUp(TMessage& m);
     virtual void CNChar(TMessage& m);

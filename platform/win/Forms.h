@@ -356,7 +356,6 @@ private:
     HWND hintShownFor_ = nullptr;     // the window whose tip shows
     TRect hintCursorRect_;            // the tip goes when the mouse leaves this (screen)
     TPoint hintPos_;                  // where the tip goes
-    std::vector<TWinControl*> hinted_;  // the controls that have a tool
     bool showHint_ = true;
     String title_;
     TCustomForm* mainForm_ = nullptr;

@@ -70,23 +70,8 @@ void TWinControl::Dispatch(TMessage& m) {
     case WM_PRINTCLIENT: return WMPrintClient(m, reinterpret_cast<HDC>(m.WParam), m.LParam);
     case WM_ERASEBKGND: return WMEraseBkgnd(m, reinterpret_cast<HDC>(m.WParam));
     case WM_COMMAND: return WMReflect(m, reinterpret_cast<HWND>(m.LParam));
-    case WM_NOTIFY: {
-        const auto* header = reinterpret_cast<const NMHDR*>(m.LParam);
-        if (header && Application && header->hwndFrom && header->hwndFrom == Application->HintWindow()) {
-            m.Result = Application->HintNotify(this, *header);
-            return;
-        }
-        return WMReflect(m, header ? header->hwndFrom : nullptr);
-    }
-    case WM_NOTIFYFORMAT:
-        // The application's tip talks to every tool in Unicode (a common control would answer
-        // for its own notifications otherwise).
-        if (Application && m.LParam == NF_QUERY && reinterpret_cast<HWND>(m.WParam) == Application->HintWindow() &&
-            m.WParam) {
-            m.Result = NFR_UNICODE;
-            return;
-        }
-        return DefaultHandler(m);
+    case WM_NOTIFY: return WMNotify(m, reinterpret_cast<const NMHDR*>(m.LParam));
+    case WM_NOTIFYFORMAT: return WMNotifyFormat(m, reinterpret_cast<HWND>(m.WParam));
     case WM_CTLCOLORMSGBOX:
     case WM_CTLCOLOREDIT:
     case WM_CTLCOLORLISTBOX:
@@ -122,21 +107,13 @@ void TWinControl::Dispatch(TMessage& m) {
     case WM_CHAR: return WMChar(m);
     case WM_SIZE: return WMSize(m);
     case WM_MOVE:
-    case WM_WINDOWPOSCHANGED:
-        DefaultHandler(m);
-        UpdateBounds();
-        return;
+    case WM_WINDOWPOSCHANGED: return WMMoved(m);
     case WM_SETCURSOR:
         return WMSetCursor(m, reinterpret_cast<HWND>(m.WParam), static_cast<short>(LOWORD(m.LParam)));
     case WM_DESTROY: return WMDestroy(m);
     case WM_NCDESTROY: return WMNCDestroy(m);
     case WM_MOUSELEAVE: return WMMouseLeave(m);
-    case WM_CAPTURECHANGED:
-        if (gCaptureControl && (gCaptureControl == this || gCaptureControl->Parent() == this) &&
-            reinterpret_cast<HWND>(m.LParam) != handle_)
-            gCaptureControl = nullptr;
-        DragCaptureLost(this, reinterpret_cast<HWND>(m.LParam));
-        return DefaultHandler(m);
+    case WM_CAPTURECHANGED: return WMCaptureChanged(m, reinterpret_cast<HWND>(m.LParam));
     case CN_KEYDOWN: return CNKeyDown(m);
     case CN_KEYUP: return CNKeyUp(m);
     case CN_CHAR: return CNChar(m);
@@ -174,13 +151,45 @@ void TWinControl::Dispatch(TMessage& m) {
     case CM_RECREATEWND: return CMRecreateWnd(m);
     case CM_CHILDKEY: return CMChildKey(m);
     case CM_WANTSPECIALKEY: return CMWantSpecialKey(m);
-    case CM_INVALIDATE:
-        if (handle_)
-            InvalidateRect(handle_, nullptr, !ControlStyle().Contains(csOpaque));
-        return;
+    case CM_INVALIDATE: return CMInvalidate(m);
     default:
         return inherited::Dispatch(m);
     }
+}
+
+void TWinControl::WMNotify(TMessage& m, const NMHDR* header) {
+    if (header && Application && header->hwndFrom && header->hwndFrom == Application->HintWindow()) {
+        m.Result = Application->HintNotify(this, *header);
+        return;
+    }
+    WMReflect(m, header ? header->hwndFrom : nullptr);
+}
+
+void TWinControl::WMNotifyFormat(TMessage& m, HWND from) {
+    // The application's tip talks to every tool in Unicode (a common control would answer for its
+    // own notifications otherwise).
+    if (Application && m.LParam == NF_QUERY && from == Application->HintWindow() && from) {
+        m.Result = NFR_UNICODE;
+        return;
+    }
+    DefaultHandler(m);
+}
+
+void TWinControl::WMMoved(TMessage& m) {
+    DefaultHandler(m);
+    UpdateBounds();
+}
+
+void TWinControl::WMCaptureChanged(TMessage& m, HWND newCapture) {
+    if (gCaptureControl && (gCaptureControl == this || gCaptureControl->Parent() == this) && newCapture != handle_)
+        gCaptureControl = nullptr;
+    DragCaptureLost(this, newCapture);
+    DefaultHandler(m);
+}
+
+void TWinControl::CMInvalidate(TMessage&) {
+    if (handle_)
+        InvalidateRect(handle_, nullptr, !ControlStyle().Contains(csOpaque));
 }
 
 void TWinControl::WMReflect(TMessage& m, HWND child) {
