@@ -160,6 +160,8 @@ void TFrm_AddCust::LoadCurrentPerson() {
     TADOQuery* persons = Frm_Data->Qry_Cust;
     auto text = [persons](const char* column) { return persons->FieldByName(column)->AsString(); };
     Edit_Code->SetText(text("CustCode"));
+    LoadedCode = text("CustCode");
+    LoadedName = text("Company");
     Edit_CustName->SetText(text("Company"));
     Combo_CustType->SetText(text("CustType"));
     CategoryCode = text("Category");

@@ -54,6 +54,9 @@ public:
     int PersonMode = 1;
     // The category code written to Category; the field shows its name.
     String CategoryCode;
+    // CustCode and Company of the loaded row (kept, not used).
+    String LoadedCode;
+    String LoadedName;
 
     void FormShow(TObject* Sender);
     void FormClose(TObject* Sender, TCloseAction& Action);

@@ -29,6 +29,9 @@ public:
     TADOQuery* Qry_Contact = nullptr;
     TADOQuery* Qry_Str = nullptr;
 
+    // The table the mapping is shown for ("custom").
+    String TableName;
+
     // Caption, the record count, the queries, the grid's columns and the headers' pick list.
     void FormShow(TObject* Sender);
     // Imports every row of the sheet (see ImportSheetRows); the button and the cursor come back

@@ -9,5 +9,6 @@ inline constexpr const char* Caption = "字段映射";
 inline constexpr const char* RecordsBefore = "Excel中共有 ";
 inline constexpr const char* RecordsAfter = " 条记录";
 inline constexpr const char* Succeeded = "导入数据成功!";
+inline constexpr const char* TableName = "custom";
 
 }  // namespace ImportTexts

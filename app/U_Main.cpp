@@ -141,6 +141,8 @@ void TFrm_Main::Timer2Timer(TObject*) {
 void TFrm_Main::ShowSoftInfo() {
     OpenQuery(Frm_Data->Qry_SoftInfo, kSoftInfoSql);
     const TSoftInfo info = ReadSoftInfo(Frm_Data->Qry_SoftInfo);
+    SoftName = info.SoftName;
+    Version = info.Version;
     SetCaption(info.Caption());
     Category = Frm_Data->IniFile->ReadString(AppConfig::ConfigSection, AppConfig::CategoryKey, String());
     StatusBar1->Panels()->Items(2)->SetText(Application->ExeName());
@@ -580,6 +582,7 @@ void TFrm_Main::sss1Click(TObject*) {
     if (!OpenDialog1->Execute())
         return;
     const String path = OpenDialog1->FileName();
+    ImportFileName = ExtractFileName(path);
     try {
         ExcelApp = CreateExcelApplication("Excel.Application");
         ExcelSheet = CreateExcelSheet("Excel.Sheet");
@@ -626,7 +629,8 @@ void TFrm_Main::sss1Click(TObject*) {
         RecordHeaders(Frm_Data->ADOConnection1, Frm_Data->Qry_Temp, sheet);
         OpenQuery(Frm_Data->Qry_Import, kImportMappingSql);
         PrefillMapping(Frm_Data->Qry_Import, Frm_Data->Qry_Temp);
-        ShowModalDialog<TFrm_Import>(Application);
+        ShowModalDialog<TFrm_Import>(Application,
+                                     [](TFrm_Import& dialog) { dialog.TableName = ImportTexts::TableName; });
     } catch (...) {
         release();
         throw;

@@ -85,15 +85,18 @@ public:
     String& OperatorName = Session.OperatorName;
     int& Permit = Session.Permit;
     TRights& Rights = Session.Rights;
-    // [Config] Category, as read when first shown.
+    // T_SoftInfo's software name and version, and [Config] Category, as read when first shown.
+    String SoftName;
+    String Version;
     String Category;
-    // The workbook import: the spreadsheet objects while the mapping dialog is open, and the used
-    // range of the active sheet.
+    // The workbook import: the spreadsheet objects while the mapping dialog is open, the used
+    // range of the active sheet, and the chosen file's name (without its folder).
     std::unique_ptr<TExcelApplication> ExcelApp;
     std::unique_ptr<TExcelWorkbook> ExcelSheet;  // "Excel.Sheet" as created
     TExcelWorkbook* ExcelBook = nullptr;         // the application's workbook
     int ExcelColumns = 0;
     int ExcelRows = 0;
+    String ImportFileName;
     // Consulted by the data module's report variables; nothing sets them.
     bool ReportVariablesOn = false;
     int ReportContactMode = 0;
