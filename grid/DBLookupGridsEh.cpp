@@ -24,13 +24,8 @@ bool IsStringDisplayField(const TField* field) {
     return text && (field->FieldKind() == fkData || field->FieldKind() == fkInternalCalc);
 }
 
-Variant FieldsValue(const std::vector<TField*>& fields) {
-    if (fields.empty()) return Null();
-    if (fields.size() == 1) return fields[0]->AsVariant();
-    std::vector<Variant> values;
-    for (TField* f : fields) values.push_back(f->AsVariant());
-    return VarArrayOf(values);
-}
+// The fields' value (GetFieldsValue), Null for no fields.
+Variant FieldsValue(const std::vector<TField*>& fields) { return fields.empty() ? Null() : GetFieldsValue(fields); }
 
 // The fields named in `names` (";"-separated) that `ds` has; false when one is missing.
 bool FindFields(TDataSet* ds, const String& names, std::vector<TField*>& fields) {
