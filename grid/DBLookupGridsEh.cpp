@@ -90,11 +90,7 @@ void TGridColumnSpecCellEh::SetColor(TColor value) {
 
 TCustomFont* TGridColumnSpecCellEh::Font() {
     if (!fontAssigned_) {
-        TSpecRowEh* row = SpecRow();
-        if (row && !SameFontEh(*font_, *row->Font())) {
-            TScopedFlag refreshing(refreshingFont_);
-            font_->Assign(row->Font());
-        }
+        if (TSpecRowEh* row = SpecRow()) FollowFontEh(*font_, row->Font(), refreshingFont_);
     }
     return font_.get();
 }
