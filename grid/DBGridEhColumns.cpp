@@ -7,7 +7,6 @@
 #include "FormReader.h"
 #include "FormWriter.h"
 #include "FormatSettings.h"
-#include "ScopedFlag.h"
 #include "TypeRegistry.h"
 
 #include <algorithm>
@@ -253,9 +252,7 @@ void TColumnTitleEh::RefreshDefaultFont() const {
     if (column_ && column_->Has(cvTitleFont)) return;
     TDBGridEhCore* grid = Grid();
     const TCustomFont* def = grid ? grid->TitleFont() : (column_ && column_->font_ ? column_->Font() : nullptr);
-    if (!def || SameFontEh(*font_, *def)) return;
-    TScopedFlag refreshing(refreshingFont_);
-    font_->Assign(const_cast<TCustomFont*>(def));
+    FollowFontEh(*font_, def, refreshingFont_);
 }
 
 TCustomFont* TColumnTitleEh::Font() const {
@@ -515,9 +512,7 @@ void TColumnFooterEh::RefreshDefaultFont() const {
     if (fontAssigned_) return;
     TDBGridEhCore* grid = column_ ? column_->Grid() : nullptr;
     const TCustomFont* def = grid ? grid->FooterFont() : (column_ && column_->font_ ? column_->Font() : nullptr);
-    if (!def || SameFontEh(*font_, *def)) return;
-    TScopedFlag refreshing(refreshingFont_);
-    font_->Assign(const_cast<TCustomFont*>(def));
+    FollowFontEh(*font_, def, refreshingFont_);
 }
 
 TCustomFont* TColumnFooterEh::Font() const {
@@ -840,9 +835,7 @@ void TColumnEh::RefreshDefaultFont() const {
     if (Has(cvFont) || !font_) return;
     TDBGridEhCore* grid = Grid();
     const TCustomFont* def = grid ? grid->Host().GridFont() : nullptr;
-    if (!def || SameFontEh(*font_, *def)) return;
-    TScopedFlag refreshing(refreshingFont_);
-    font_->Assign(const_cast<TCustomFont*>(def));
+    FollowFontEh(*font_, def, refreshingFont_);
 }
 
 TCustomFont* TColumnEh::Font() const {

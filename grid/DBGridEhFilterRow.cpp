@@ -1,5 +1,6 @@
 // The grid's filter row: the editor over a filter cell with its list of the column's values and the
 // fixed items, moving between filter cells by key, and applying the column filters.
+// Each column's filter (its text, expression and list) is the model in DBGridEhColumnFilter.h.
 #include "DBGridEh.h"
 
 #include "Forms.h"

@@ -24,13 +24,8 @@ bool IsStringDisplayField(const TField* field) {
     return text && (field->FieldKind() == fkData || field->FieldKind() == fkInternalCalc);
 }
 
-Variant FieldsValue(const std::vector<TField*>& fields) {
-    if (fields.empty()) return Null();
-    if (fields.size() == 1) return fields[0]->AsVariant();
-    std::vector<Variant> values;
-    for (TField* f : fields) values.push_back(f->AsVariant());
-    return VarArrayOf(values);
-}
+// The fields' value (GetFieldsValue), Null for no fields.
+Variant FieldsValue(const std::vector<TField*>& fields) { return fields.empty() ? Null() : GetFieldsValue(fields); }
 
 // The fields named in `names` (";"-separated) that `ds` has; false when one is missing.
 bool FindFields(TDataSet* ds, const String& names, std::vector<TField*>& fields) {
@@ -95,11 +90,7 @@ void TGridColumnSpecCellEh::SetColor(TColor value) {
 
 TCustomFont* TGridColumnSpecCellEh::Font() {
     if (!fontAssigned_) {
-        TSpecRowEh* row = SpecRow();
-        if (row && !SameFontEh(*font_, *row->Font())) {
-            TScopedFlag refreshing(refreshingFont_);
-            font_->Assign(row->Font());
-        }
+        if (TSpecRowEh* row = SpecRow()) FollowFontEh(*font_, row->Font(), refreshingFont_);
     }
     return font_.get();
 }

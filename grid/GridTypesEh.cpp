@@ -1,6 +1,8 @@
 // Helpers of the grid's value types.
 #include "GridTypesEh.h"
 
+#include "ScopedFlag.h"
+
 #include <limits>
 
 bool IsIntegerFieldTypeEh(TFieldType type) {
@@ -10,6 +12,12 @@ bool IsIntegerFieldTypeEh(TFieldType type) {
     default:
         return false;
     }
+}
+
+void FollowFontEh(TCustomFont& font, const TCustomFont* followed, bool& refreshing) {
+    if (!followed || SameFontEh(font, *followed)) return;
+    TScopedFlag flag(refreshing);
+    font.Assign(const_cast<TCustomFont*>(followed));
 }
 
 bool SameFontEh(const TCustomFont& a, const TCustomFont& b) {

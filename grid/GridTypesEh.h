@@ -16,6 +16,9 @@
 
 // Two fonts that would make the same GDI font and colour.
 bool SameFontEh(const TCustomFont& a, const TCustomFont& b);
+// Makes `font` the same as `followed` (nothing when there is none or it is the same already), with
+// `refreshing` held meanwhile so that the font's change handler does not take it for an assignment.
+void FollowFontEh(TCustomFont& font, const TCustomFont* followed, bool& refreshing);
 // Whether a field of `type` holds whole numbers (small, word, normal, large and auto-increment).
 bool IsIntegerFieldTypeEh(TFieldType type);
 // MulDivRound under the grid's name.

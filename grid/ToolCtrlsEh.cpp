@@ -246,13 +246,8 @@ void TSpecRowEh::SetColor(TColor value) {
 
 TCustomFont* TSpecRowEh::Font() {
     if (!fontAssigned_) {
-        if (auto* owner = dynamic_cast<ISpecRowOwnerEh*>(owner_)) {
-            TCustomFont* ownerFont = owner->SpecRowOwnerFont();
-            if (ownerFont && !SameFontEh(*font_, *ownerFont)) {
-                TScopedFlag refreshing(refreshingFont_);
-                font_->Assign(ownerFont);
-            }
-        }
+        if (auto* owner = dynamic_cast<ISpecRowOwnerEh*>(owner_))
+            FollowFontEh(*font_, owner->SpecRowOwnerFont(), refreshingFont_);
     }
     return font_.get();
 }
