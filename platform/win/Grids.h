@@ -7,8 +7,8 @@
 //   TInplaceEdit   the editor the grid places over its current cell (a masked "EDIT" child of the grid)
 //   TCustomGrid    the grid control
 //
-// Not yet: pixel scrolling on small moves, right-to-left,
-// design-time options, drag and drop.
+// Not yet: pixel scrolling on small moves, design-time options, drag and drop.
+// By design: no right-to-left layout, because no window of the program reads right to left.
 #pragma once
 
 #include "Controls.h"
