@@ -21,11 +21,13 @@
 //                            hooks (IDBGridEhHost)
 //   TDBGridEh                the grid placed on forms (properties registered for descriptions)
 //
-// Not yet (slots that do nothing or little): tree data sets (no data set has one), the themed look
-// (no visual styles, so the buffered paint path is only reached by a descendant that asks for it),
-// right-to-left painting, font scaling, keyboard layouts chosen by IME name (the name is kept and
-// handed on, not looked up), the cell editor's own rectangle for single-line text (margins instead:
-// a single-line edit keeps its rectangle).
+// Not yet (slots that do nothing or little): tree data sets (no data set has one), font scaling,
+// keyboard layouts chosen by IME name (the name is kept and handed on, not looked up), the cell
+// editor's own rectangle for single-line text (margins instead: a single-line edit keeps its
+// rectangle).
+// By design: no themed look, because the program draws classically without visual styles, as the
+// skin engine expects (the buffered paint path is reached only by a descendant that asks for it); no
+// right-to-left painting, because no window of the program reads right to left.
 #pragma once
 
 #include "Controls.h"
@@ -247,8 +249,8 @@ using TGetFooterParamsEvent =
 using TGridMoveRecordsEventEh = TEvent<void(TObject* Sender, const std::vector<TBookmark>& Bookmarks, int ToRecNo,
                                             int TreeLevel, bool CheckOnly, bool& Accepted)>;
 
-// The filter row's settings. The filter row itself (its editor, expressions and application)
-// belongs to the filter's own unit; the grid shows the row when Visible is set.
+// The filter row's settings; the grid shows the row when Visible is set. The row itself (its editor,
+// expressions and application) is the grid's, in DBGridEhFilterRow.cpp.
 class TSTDBGridEhFilter : public TPersistent {
     VESTREL_CLASS(TSTDBGridEhFilter, TPersistent)
 public:
@@ -734,8 +736,6 @@ private:
     void SumListAfterRecalcAll(TObject* sender);
     void TitleImagesChanged(TObject* sender);
     // Layout pieces.
-    void FreeNotStoredColumns();
-    void BindColumns();
     void ApplyPlatformOptions();
     void CalcTitleHeight();
     // Pieces of InternalLayout.
@@ -746,7 +746,6 @@ private:
                              TWinControl* external);
     void BuildHeadTree();
     void AutoFitColumns();
-    void SetRowHeightsForLayout(int dataRows);
     void SetLayoutScrollBars();
     // Painting pieces.
     void DrawIndicatorCell(TPaintPass& pass, int aRow, TRect rect, const TCellTypeEh& type);
@@ -827,11 +826,8 @@ private:
     TMouseButton ReleaseRightButton(TMouseButton button);
     void ClickReleasedCell(TShiftState shift, int x, int y, int checkCol, int checkRow, const TBusyGuard& guard);
     // Input pieces.
-    void MoveToDataRow(int gridRow, TShiftState shift);
-    void SelectRowsByClick(int oldRow, const TBookmark& oldBookmark, TMouseButton button, TShiftState shift);
     void SetPressedTitle(int aCol, bool shownDown);
     bool IsTitleLeafPoint(int aCol, int y);
-    void FinishTitleClick(int x, int y, TShiftState shift);
     int ActiveRecNo();
     // The keys KeyDown handles, with Ctrl and without.
     void CtrlKeyDown(WORD key, bool extend);
@@ -930,7 +926,6 @@ private:
     TPoint lastPressPos_;             // the last left-button press (screen) and its message time
     LONG lastPressTime_ = 0;
     bool pressed_ = false;
-    int lastIndicatorRow_ = -1;
     int pressedTitleCol_ = -1;
     int mouseState_ = 0;
     TPoint mouseDownPoint_;
@@ -953,7 +948,6 @@ private:
     char16_t incSearchHighSurrogate_ = 0;  // the first half of a typed character outside the basic plane
     bool autoScrollOn_ = false;
     bool rightCaptured_ = false;
-    bool rowDragSelect_ = false;   // mouse state 1 follows the mouse
     bool cellDragSelect_ = false;  // the current column follows the mouse
     bool rightMovesColumns_ = false;
     bool dragSelectionAllowed_ = false;  // a press may arm a drag of the selection
@@ -976,10 +970,8 @@ private:
     bool layoutInProgress_ = false;
     bool multiLineFits_ = false;
     bool sharedBitmapHeld_ = false;
-    bool mayAcquireFocus_ = true;
     bool titleShownDown_ = false;
     bool titlePressPending_ = false;
-    bool sizeChangeNoted_ = false;
     bool atLeftEdge_ = true;
     bool skipThumbPosition_ = false;
     bool lastSelectionActive_ = false;

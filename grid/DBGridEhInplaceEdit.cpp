@@ -552,6 +552,8 @@ void TDBGridInplaceEdit::DropDown() {
     if (button_) button_->SetAlwaysDown(true);
 }
 
+// The focus and the capture come back from the list; the list's choice is read and the list hidden;
+// accepted, the choice goes to the cell, else the cell's text comes back.
 void TDBGridInplaceEdit::CloseUp(bool accept) {
     if (activeList_ && activeList_->HandleAllocated() && HandleAllocated()) {
         const HWND focus = GetFocus();
@@ -562,29 +564,8 @@ void TDBGridInplaceEdit::CloseUp(bool accept) {
     const HWND capture = GetCapture();
     if (capture && (capture == activeList_->Handle() || IsChild(activeList_->Handle(), capture)))
         SendMessageW(capture, WM_CANCELMODE, 0, 0);
-    Variant chosen = Null();
-    int index = -1;
     TColumnEh* column = CurrentColumn();
-    String chosenText;
-    if (activeList_ == dataList_) {
-        chosen = dataList_->KeyValue();
-        chosenText = dataList_->DisplayText();
-        // A list the user resized keeps its size for the column.
-        if (column && dataList_->RowsInView() != dataListRows_) column->SetDropDownRows(dataList_->RowsInView());
-        if (column && dataList_->Width() != dataListWidth_) column->SetDropDownWidth(dataList_->Width());
-    } else if (TPopupListboxEh* list = dynamic_cast<TPopupListboxEh*>(activeList_)) {
-        index = list->ItemIndex();
-        if (column && list == pickList_ && pickListResized_ && list->ItemHeight() > 0) {
-            column->SetDropDownRows(list->ClientHeight() / list->ItemHeight());
-            column->SetDropDownWidth(list->Width());
-        }
-        if (index >= 0 && index < list->Count()) {
-            if (column && column->HasKeyList())
-                chosen = Variant(column->KeyList()->Get(index));
-            else
-                chosen = Variant(list->ItemText(index));
-        }
-    }
+    const TListChoice choice = ReadListChoice(column);
     SetWindowPos(activeList_->Handle(), nullptr, 0, 0, 0, 0,
                  SWP_NOZORDER | SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_HIDEWINDOW);
     activeList_->SetVisible(false);
@@ -598,17 +579,48 @@ void TDBGridInplaceEdit::CloseUp(bool accept) {
         SelectAll();
         return;
     }
+    AcceptListChoice(column, choice);
+}
+
+// What the open list has chosen (a lookup list's key and text, a pick list's item and value); a list
+// the user resized keeps its size for the column.
+TDBGridInplaceEdit::TListChoice TDBGridInplaceEdit::ReadListChoice(TColumnEh* column) {
+    TListChoice choice;
     if (activeList_ == dataList_) {
-        if (!GridAllowsEditing() || VariantsEqual(chosen, grid->editValue_)) {
+        choice.Value = dataList_->KeyValue();
+        choice.Text = dataList_->DisplayText();
+        if (column && dataList_->RowsInView() != dataListRows_) column->SetDropDownRows(dataList_->RowsInView());
+        if (column && dataList_->Width() != dataListWidth_) column->SetDropDownWidth(dataList_->Width());
+    } else if (TPopupListboxEh* list = dynamic_cast<TPopupListboxEh*>(activeList_)) {
+        choice.Index = list->ItemIndex();
+        if (column && list == pickList_ && pickListResized_ && list->ItemHeight() > 0) {
+            column->SetDropDownRows(list->ClientHeight() / list->ItemHeight());
+            column->SetDropDownWidth(list->Width());
+        }
+        if (choice.Index >= 0 && choice.Index < list->Count()) {
+            if (column && column->HasKeyList())
+                choice.Value = Variant(column->KeyList()->Get(choice.Index));
+            else
+                choice.Value = Variant(list->ItemText(choice.Index));
+        }
+    }
+    return choice;
+}
+
+// The accepted choice of the closed list goes to the cell (when the grid may edit it).
+void TDBGridInplaceEdit::AcceptListChoice(TColumnEh* column, const TListChoice& choice) {
+    TCustomDBGridEh* grid = DBGrid();
+    if (activeList_ == dataList_) {
+        if (!GridAllowsEditing() || VariantsEqual(choice.Value, grid->editValue_)) {
             SetText(grid->editText_);
             SelectAll();
             return;
         }
-        const String text = chosenText;
+        const String text = choice.Text;
         try {
             grid->DataLink()->SetModified();
             grid->editText_ = text;
-            grid->editValue_ = chosen;
+            grid->editValue_ = choice.Value;
         } catch (const Exception&) {
             SetText((column->Field() ? column->Field()->Text() : String()) + " ");
             throw;
@@ -630,8 +642,8 @@ void TDBGridInplaceEdit::CloseUp(bool accept) {
         grid->SetEditText(grid->Col(), grid->Row(), text);
         SelectAll();
     } else if (activeList_ == pickList_) {
-        if (VarIsNull(chosen) || !GridAllowsEditing()) return;
-        const String text = pickList_->ItemText(index);
+        if (VarIsNull(choice.Value) || !GridAllowsEditing()) return;
+        const String text = pickList_->ItemText(choice.Index);
         SetText(text);
         grid->SetEditText(grid->Col(), grid->Row(), text);
         SelectAll();

@@ -123,6 +123,14 @@ private:
     bool ColumnButtonShortCut(WORD key, TShiftState shift);
     // Keys the grid handles while the editor is open (Enter as Tab, copy from the record above, search).
     bool GridTakesKey(WORD key, TShiftState shift) const;
+    // What a closing list has chosen (Value null: nothing; Index: the list box item, -1 none).
+    struct TListChoice {
+        Variant Value = Null();
+        String Text;
+        int Index = -1;
+    };
+    TListChoice ReadListChoice(TColumnEh* column);
+    void AcceptListChoice(TColumnEh* column, const TListChoice& choice);
     // The steps of KeyDown: each answers true when it took the key (set to 0).
     bool MRUListKeyDown(WORD& key, TShiftState shift);
     bool DropDownKeyDown(WORD& key, TShiftState shift);

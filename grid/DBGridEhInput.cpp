@@ -168,7 +168,7 @@ void TCustomDBGridEh::WMCancelMode(TMessage& m) {
     }
     StopAutoScroll();
     mouseState_ = 0;
-    rowDragSelect_ = cellDragSelect_ = rightMovesColumns_ = false;
+    cellDragSelect_ = rightMovesColumns_ = false;
     if (rightCaptured_) {
         rightCaptured_ = false;
         if (MouseCapture()) SetMouseCapture(false);
@@ -331,7 +331,7 @@ void TCustomDBGridEh::MoveFrozenSizingLine(int x) {
 
 bool TCustomDBGridEh::AcquireFocus() {
     // A grid that cannot take the focus now (its window is not showing) acts without it.
-    if (!mayAcquireFocus_ || IsGridDesigning() || !HandleAllocated() || !IsWindowVisible(WindowHandle()) ||
+    if (IsGridDesigning() || !HandleAllocated() || !IsWindowVisible(WindowHandle()) ||
         !CanFocus())
         return true;
     if (!GridFocused()) SetFocus();

@@ -61,7 +61,6 @@ void TCustomDBGridEh::WMDeferredLayout(TMessage& m) {
 void TCustomDBGridEh::InternalLayout() {
     if (IsGridLoading() || (ComponentState() & csDestroying) || !Columns()) return;
     if (HandleAllocated()) DropQueuedMessage(WindowHandle(), kDeferredLayoutMessage);
-    sizeChangeNoted_ = false;  // the layout takes the client size as it is now
     {
         TValueScopeEh inProgress(layoutInProgress_, true);
         const TDBGridOptions options = Options();
@@ -564,15 +563,11 @@ void TCustomDBGridEh::TopLeftChanged() {
 }
 
 void TCustomDBGridEh::WMSize(TMessage&) {
-    if (LayoutLock() > 0) {
-        sizeChangeNoted_ = true;  // the layout under way sees the new size
-        return;
-    }
+    if (LayoutLock() > 0) return;  // the layout under way sees the new size
     UpdateColumnWidthsLayout();
 }
 
 void TCustomDBGridEh::UpdateColumnWidthsLayout() {
-    sizeChangeNoted_ = false;
     if (!AutoFitColWidths() || IsGridDesigning()) {
         UpdateRowCount();
         UpdateVertScrollBar();

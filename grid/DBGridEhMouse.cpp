@@ -361,7 +361,6 @@ void TCustomDBGridEh::SelectByPress(const TMousePress& press, const TRecordPress
         SelectRowsByPress(press, record);
     } else if (press.Button == mbLeft) {
         mouseState_ = 1;  // the current record follows the mouse
-        rowDragSelect_ = true;
         cellDragSelect_ = record.OnDataCol && !rowSelect;
     }
 }
@@ -413,7 +412,6 @@ void TCustomDBGridEh::SelectRowsByPress(const TMousePress& press, const TRecordP
     }
     if (press.Button == mbLeft) {
         mouseState_ = 1;
-        rowDragSelect_ = true;
         cellDragSelect_ = record.OnDataCol && !press.Options.Contains(dgRowSelect);
     }
 }
@@ -644,7 +642,7 @@ void TCustomDBGridEh::MouseUp(TMouseButton button, TShiftState shift, int x, int
     }
     StopAutoScroll();
     mouseState_ = 0;
-    rowDragSelect_ = cellDragSelect_ = false;
+    cellDragSelect_ = false;
     if (titlePressPending_ && !ReleaseTitle(button, shift, x, y, guard)) return;
     button = ReleaseRightButton(button);
     const TGridState state = GridState();

@@ -383,7 +383,6 @@ void TCustomDBGridEh::DrawIndicatorCell(TPaintPass& pass, int aRow, TRect rect, 
         const int image = IndicatorImageEh(pass.State, current, selected, current && incSearchActive_);
         if (image >= 0 && DBGridEhIndicators())
             DrawImageInCell(DBGridEhIndicators(), nullptr, canvas, taRightJustify, 0, image, inner);
-        if (current) lastIndicatorRow_ = aRow;
     }
     if (draw3D) DrawEdgeFrame(canvas, rect, false);
 }

@@ -8,7 +8,7 @@
 //   TCustomGrid    the grid control
 //
 // Not yet: pixel scrolling on small moves, design-time options, drag and drop.
-// By design: no right-to-left reading (as the controls of Controls.h).
+// By design: no right-to-left layout, because no window of the program reads right to left.
 #pragma once
 
 #include "Controls.h"
