@@ -118,8 +118,6 @@ TSkinData::TSkinData(TComponent* owner)
     Title = std::make_unique<TDataSkinTitle>("Title");
     MenuGlyphs = new TImageList(nullptr);
     LoadMenuGlyphs(MenuGlyphs);
-    MaxWidth = GetSystemMetrics(SM_CXMAXIMIZED);
-    MaxHeight = GetSystemMetrics(SM_CYMAXIMIZED);
     if (!SkinMessageHandlerSet()) SetSkinMessageHandler([](const String& text) { ShowMessage(text); });
 }
 

@@ -12,7 +12,10 @@
 //   TSkinData           the component
 //
 // Loaded of a component of type sfMainform starts the skin manager (SkinManage.h) and asks it to
-// skin every window; SetActive at run time asks it to skin or unskin them.
+// skin every window; a component of another type (sfOnlyThisForm, sfDialog, sfDLL) registers with
+// the manager and skins its owner form. SetActive at run time asks the manager to skin or unskin
+// the windows. A skin file loaded at run time (SkinFile) into the main form's component is applied
+// to every window of that skin at once.
 //
 // The engine's own bitmap resources: "LUMORAMENU" (the menu glyphs), "TRACK" and "TRACKVERT" (the
 // channels of a skin without them). A program linked without them keeps an empty glyph list and
@@ -193,8 +196,6 @@ public:
     HBRUSH FaceBrush = nullptr;
     TBitmap* AppIcon;
     String SkinName;
-    int MaxWidth = 0;
-    int MaxHeight = 0;
     std::unique_ptr<TFont> CaptionFont;
     HWND AskedWindow = nullptr;
     TImageList* MenuGlyphs;
@@ -251,7 +252,6 @@ private:
     TMemoryStream* entryStream_ = nullptr;
     TQuickIni* skinIni_ = nullptr;
     TStringList* sectionNames_ = nullptr;
-    std::uint16_t reserved_ = 1023;
 };
 
 // The message shown once when a stored skin is damaged (the program then runs unskinned).

@@ -92,7 +92,6 @@ public:
     TCustomForm* Form() const { return form_; }
     const skinrules::TFrameSizes& Frame() const { return frame_; }
     bool Active() const { return active_; }
-    int Placement() const { return placement_; }
     bool NCSkinned() const { return ncSkinned_; }
     // The skinners of the window's child controls.
     TSkinnerList& Skinners() { return *skinners_; }

@@ -136,7 +136,6 @@ public:
 
     int Count() const { return static_cast<int>(items_.size()); }
     const TMenuBtn& Item(int index) const { return items_[static_cast<std::size_t>(index)]; }
-    HMENU MenuHandle() const { return menuHandle_; }
     TMainMenu* Menu() const { return menu_; }
     bool Tracking() const { return open_ >= 0; }
     int OpenIndex() const { return open_; }

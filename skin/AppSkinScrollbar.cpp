@@ -377,7 +377,6 @@ void TSkinScrollbar::AfterMessage(TMessage& m) {
     switch (m.Msg) {
     case WM_SIZE:
     case WM_WINDOWPOSCHANGED:
-        Resized = true;
         PlaceBars();
         break;
     case WM_MOUSEWHEEL:

@@ -57,10 +57,8 @@ public:
     HWND Handle() const { return window_; }
     HWND Target() const { return target_; }
     bool Shown() const { return shown_; }
-    bool Vertical() const { return vertical_; }
     int Mode() const { return mode_; }
     int ArrowSize() const { return arrowSize_; }
-    int BarLength() const { return barLength_; }
     skinrules::TThumb Thumb() const { return thumb_; }
     int HotZone = -1;  // a zone, or the scroll code while the control scrolls; -1 none
     bool Pressing = false;
@@ -103,7 +101,6 @@ public:
     TWScrollbar* HorzBar() const { return horz_.get(); }
     TWScrollbar* VertBar() const { return vert_.get(); }
     bool PaintBorderLines = false;
-    bool Resized = false;
 
 private:
     void PlaceBars();

@@ -57,7 +57,6 @@ public:
     virtual void PaintWindow(HDC dc);
     virtual void PaintSkin(HDC dc, const TRect& rect) {}
     virtual void RefreshSkin();
-    bool IsSkinEnabled() const { return true; }
 
     // Every message of the skinned window.
     void WindowProcedure(TMessage& m);

@@ -55,7 +55,6 @@ struct TMatchDecision {
     TSkinnerKind ChildKind = TSkinnerKind::None;
     bool SetTransparent = false;  // the control's "Transparent" property := True first
     bool OnlyWithBorder = false;  // attach only when the window has a border
-    bool GroupBoxAfterChildren = false;  // Each: a group-box skinner on the control itself too
     bool Decided = false;  // a rule or a map row took the control (even when Kind is None)
     bool operator==(const TMatchDecision&) const = default;
 };

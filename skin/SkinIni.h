@@ -38,5 +38,4 @@ public:
 
 private:
     std::vector<int> sectionLines_;
-    std::uint32_t reserved_ = 0;
 };

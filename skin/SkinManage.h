@@ -122,8 +122,8 @@ private:
     std::vector<HWND> pendingGrips_;  // size grips created inside skinned windows, matched after creation
     std::vector<std::unique_ptr<TAppSkinForm>> forms_;
     std::vector<std::unique_ptr<TAppSkinPopMenu>> popups_;
-    // Released popup skinners, freed at the next release or creation (a release may come while
-    // the skinner's own procedure is running).
+    // Released popup skinners, freed when the next popup skinner is made or with the manager (a
+    // release may come while the skinner's own procedure is running).
     std::vector<std::unique_ptr<TAppSkinPopMenu>> retiredPopups_;
     std::vector<TSkinData*> datas_;
 };

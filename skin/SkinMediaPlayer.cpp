@@ -51,7 +51,6 @@ TWMediaPlayer::TWMediaPlayer(TComponent* owner) : TCustomPanel(owner) {
 TWMediaPlayer::~TWMediaPlayer() = default;
 
 void TWMediaPlayer::Bind(TSkinMP* skinner, TControl* player) {
-    Skinner = skinner;
     Player = player;
     SkinData = skinner->SkinData;
     SetTag(SkinData->DisableTag);  // never skinned itself

@@ -44,7 +44,6 @@ public:
     int ButtonWidth = 0;
     int VisibleCount = 0;
     TControl* Player = nullptr;
-    TSkinMP* Skinner = nullptr;
 
 protected:
     void Paint() override;
