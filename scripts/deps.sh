@@ -10,8 +10,14 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 deps="$root/build/deps"
-cache=${VESTREL_DEPS_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/vestrel-deps}
-mkdir -p "$deps" "$cache"
+cache=${VESTREL_DEPS_CACHE:-}
+if [ -z "$cache" ] && { [ -n "${XDG_CACHE_HOME:-}" ] || [ -n "${HOME:-}" ]; }; then
+  cache=${XDG_CACHE_HOME:-$HOME/.cache}/vestrel-deps
+fi
+mkdir -p "$deps"
+# Without a writable cache folder the checkout keeps its own.
+{ [ -n "$cache" ] && mkdir -p "$cache" 2>/dev/null && [ -w "$cache" ]; } || cache="$root/build/deps-cache"
+mkdir -p "$cache"
 
 # The version apt would fetch of source package PKG, e.g. sqlite3_3.40.1-2+deb12u2 (no download).
 source_version() {
