@@ -1,13 +1,9 @@
 // The data grid's object: life cycle, properties, coordinates, the core's hooks, the data link's
 // reactions, the editing hooks and the dynamic operations that raise the grid's events.
 #include "DBGridEh.h"
-#include "DBLookupGridsEh.h"
 
-#include "DBGridEhFindDlgsForm.h"
 #include "DBGridEhSelection.h"
 
-#include "Encoding.h"
-#include "Forms.h"
 #include "Menus.h"
 
 #include <imm.h>

@@ -7,14 +7,9 @@
 #include "DBGridEhClipboard.h"
 #include "DBGridEhSelection.h"
 
-#include "Dialogs.h"
-#include "Encoding.h"
-#include "Forms.h"
-
 #include <imm.h>
 
 #include <algorithm>
-#include <climits>
 
 // ---- Dispatcher -------------------------------------------------------------------------------------------
 

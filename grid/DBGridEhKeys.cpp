@@ -6,11 +6,8 @@
 #include "DBGridEhSelection.h"
 
 #include "Dialogs.h"
-#include "Encoding.h"
-#include "Forms.h"
 
 #include <algorithm>
-#include <climits>
 
 // ---- Keys ------------------------------------------------------------------------------------------------------------
 

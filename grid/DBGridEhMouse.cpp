@@ -4,10 +4,7 @@
 #include "DBGridEh.h"
 #include "DBGridEhSelection.h"
 
-#include "Forms.h"
-
 #include <algorithm>
-#include <climits>
 
 // ---- Mouse ------------------------------------------------------------------------------------------------------------
 

@@ -4,7 +4,6 @@
 
 #include "DBGridEhFindDlgsForm.h"
 
-#include "Menus.h"
 #include "PropFilerEhForm.h"
 #include "TypeRegistry.h"
 

@@ -2,8 +2,6 @@
 // row's settings.
 #include "DBGridEh.h"
 
-#include <algorithm>
-
 // ---- Scroll-bar settings --------------------------------------------------------------------------
 
 TDBGridEhScrollBar::TDBGridEhScrollBar(TCustomDBGridEh* grid, TScrollBarKindEh kind) : grid_(grid), kind_(kind) {}

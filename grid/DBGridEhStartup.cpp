@@ -5,10 +5,7 @@
 
 #include "DBGridEhFindDlgsForm.h"
 
-#include "Forms.h"
 #include "PropFilerEhForm.h"
-
-#include <algorithm>
 
 // ---- Start-up -------------------------------------------------------------------------------------
 

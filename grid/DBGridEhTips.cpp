@@ -2,8 +2,6 @@
 // tip cell under the mouse and the hint messages.
 #include "DBGridEh.h"
 
-#include "Forms.h"
-
 #include <algorithm>
 
 // ---- TToolTipsWindow -----------------------------------------------------------------------------
