@@ -113,7 +113,7 @@ void TSkinStatusBar::PaintSkin(HDC dc, const TRect& rect) {
     const bool simple = SendMessageW(Handle, SB_ISSIMPLE, 0, 0) != 0 || (bar && bar->SimplePanel()) || parts <= 0 ||
                         (bar && bar->Panels()->Count() == 0);
     const bool hasEdges = edges && !edges->Image->Empty();
-    std::vector<std::pair<int, TRectI>> ownerDrawn;
+    TOwnerDrawnPanels ownerDrawn;
     if (simple) {
         if (hasEdges) DrawElement(bdc, all, edges->FrameCount, 1, edges);
         String text = bar ? bar->SimpleText() : WindowText();
@@ -121,45 +121,7 @@ void TSkinStatusBar::PaintSkin(HDC dc, const TRect& rect) {
         DrawCaption(bdc, TRect(2, 0, all.Right - 2, all.Bottom), (RightToLeft() ? DT_RIGHT : DT_LEFT) | DT_SINGLELINE,
                     true, text);
     } else {
-        std::vector<TRectI> reported;
-        for (int i = 0; i < parts; ++i) {
-            RECT r{};
-            if (!SendMessageW(Handle, SB_GETRECT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&r))) break;
-            reported.push_back({r.left, r.top, r.right, r.bottom});
-        }
-        const std::vector<TRectI> panels = StatusPanelRects(reported, all.Right);
-        for (std::size_t i = 0; i < panels.size(); ++i) {
-            const TRect r(panels[i].Left, panels[i].Top, panels[i].Right, panels[i].Bottom);
-            // The panel's drawing type: owner-drawn, right-to-left reading, its border.
-            const int type = HIWORD(SendMessageW(Handle, SB_GETTEXTLENGTHW, i, 0));
-            const bool byProgram = (type & SBT_OWNERDRAW) != 0;
-            bool rightToLeft = (type & SBT_RTLREADING) != 0;
-            int bevel = (type & SBT_NOBORDERS) ? 0 : (type & SBT_POPOUT) ? 2 : 1;
-            String text;
-            TAlignment alignment = taLeftJustify;
-            if (bar && static_cast<int>(i) < bar->Panels()->Count()) {
-                TStatusPanel* p = bar->Panels()->Items(static_cast<int>(i));
-                bevel = static_cast<int>(p->Bevel());
-                text = p->Text();
-                alignment = p->Alignment();
-                if (LowerCase(GetEnumPropText(p, "BiDiMode")) == "bdrighttoleft") rightToLeft = true;
-            } else if (!byProgram) {
-                const int length = LOWORD(SendMessageW(Handle, SB_GETTEXTLENGTHW, i, 0));
-                std::wstring buffer(static_cast<std::size_t>(length) + 1, L'\0');
-                SendMessageW(Handle, SB_GETTEXTW, i, reinterpret_cast<LPARAM>(buffer.data()));
-                text = FromWide(buffer.c_str());
-            }
-            if (hasEdges) DrawElement(bdc, r, edges->FrameCount, StatusBevelFrame(bevel), edges);
-            if (byProgram) {
-                ownerDrawn.push_back({static_cast<int>(i), panels[i]});  // its content is the program's (below)
-                continue;
-            }
-            if (text.empty()) text = " ";
-            if (rightToLeft && alignment != taCenter)
-                alignment = alignment == taLeftJustify ? taRightJustify : taLeftJustify;
-            DrawCaption(bdc, TRect(r.Left + 2, r.Top, r.Right - 2, r.Bottom), AlignFlag(alignment) | DT_SINGLELINE,
-                        true, text);
-        }
+        PaintPanels(bdc, all, parts, ownerDrawn);
     }
     TDataSkinObject* extra = SkinData->ExtraImages.get();
     if ((Style() & SBARS_SIZEGRIP) && extra && !extra->Image->Empty()) {
@@ -172,8 +134,59 @@ void TSkinStatusBar::PaintSkin(HDC dc, const TRect& rect) {
     GdiFlush();
     BitBlt(dc, rect.Left, rect.Top, rect.Width(), rect.Height(), bdc, 0, 0, SRCCOPY);
     PaintChildControls(Control, dc);
-    // Owner-drawn panels: the program draws their content over the skin's frame, as the bar
-    // itself would ask it, with the panel's value from the bar.
+    DrawOwnerDrawnPanels(dc, ownerDrawn);
+}
+
+// Each panel of a bar that is not in simple mode: its frame, then its text; an owner-drawn panel's
+// place is added to `ownerDrawn` instead of its text.
+void TSkinStatusBar::PaintPanels(HDC bdc, const TRect& all, int parts, TOwnerDrawnPanels& ownerDrawn) {
+    TDataSkinObject* edges = SkinData->StatusBarEdges.get();
+    const bool hasEdges = edges && !edges->Image->Empty();
+    auto* bar = dynamic_cast<TStatusBar*>(Control);
+    std::vector<TRectI> reported;
+    for (int i = 0; i < parts; ++i) {
+        RECT r{};
+        if (!SendMessageW(Handle, SB_GETRECT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&r))) break;
+        reported.push_back({r.left, r.top, r.right, r.bottom});
+    }
+    const std::vector<TRectI> panels = StatusPanelRects(reported, all.Right);
+    for (std::size_t i = 0; i < panels.size(); ++i) {
+        const TRect r(panels[i].Left, panels[i].Top, panels[i].Right, panels[i].Bottom);
+        // The panel's drawing type: owner-drawn, right-to-left reading, its border.
+        const int type = HIWORD(SendMessageW(Handle, SB_GETTEXTLENGTHW, i, 0));
+        const bool byProgram = (type & SBT_OWNERDRAW) != 0;
+        bool rightToLeft = (type & SBT_RTLREADING) != 0;
+        int bevel = (type & SBT_NOBORDERS) ? 0 : (type & SBT_POPOUT) ? 2 : 1;
+        String text;
+        TAlignment alignment = taLeftJustify;
+        if (bar && static_cast<int>(i) < bar->Panels()->Count()) {
+            TStatusPanel* p = bar->Panels()->Items(static_cast<int>(i));
+            bevel = static_cast<int>(p->Bevel());
+            text = p->Text();
+            alignment = p->Alignment();
+            if (LowerCase(GetEnumPropText(p, "BiDiMode")) == "bdrighttoleft") rightToLeft = true;
+        } else if (!byProgram) {
+            const int length = LOWORD(SendMessageW(Handle, SB_GETTEXTLENGTHW, i, 0));
+            std::wstring buffer(static_cast<std::size_t>(length) + 1, L'\0');
+            SendMessageW(Handle, SB_GETTEXTW, i, reinterpret_cast<LPARAM>(buffer.data()));
+            text = FromWide(buffer.c_str());
+        }
+        if (hasEdges) DrawElement(bdc, r, edges->FrameCount, StatusBevelFrame(bevel), edges);
+        if (byProgram) {
+            ownerDrawn.push_back({static_cast<int>(i), panels[i]});  // its content is the program's, drawn last
+            continue;
+        }
+        if (text.empty()) text = " ";
+        if (rightToLeft && alignment != taCenter)
+            alignment = alignment == taLeftJustify ? taRightJustify : taLeftJustify;
+        DrawCaption(bdc, TRect(r.Left + 2, r.Top, r.Right - 2, r.Bottom), AlignFlag(alignment) | DT_SINGLELINE,
+                    true, text);
+    }
+}
+
+// Owner-drawn panels: the program draws their content over the skin's frame, as the bar itself
+// would ask it, with the panel's value from the bar.
+void TSkinStatusBar::DrawOwnerDrawnPanels(HDC dc, const TOwnerDrawnPanels& ownerDrawn) {
     HWND parent = GetParent(Handle);
     for (const auto& [index, r] : ownerDrawn) {
         if (!parent) break;

@@ -15,6 +15,9 @@
 
 #include "SkinControl.h"
 
+#include <utility>
+#include <vector>
+
 class TSkinStatusBar : public TSkinControl {
     VESTREL_CLASS(TSkinStatusBar, TSkinControl)
 public:
@@ -29,6 +32,10 @@ public:
 
 private:
     bool RightToLeft() const;
+    // The panels of a bar not in simple mode; owner-drawn ones are listed for DrawOwnerDrawnPanels.
+    using TOwnerDrawnPanels = std::vector<std::pair<int, skinrules::TRectI>>;
+    void PaintPanels(HDC bdc, const TRect& all, int parts, TOwnerDrawnPanels& ownerDrawn);
+    void DrawOwnerDrawnPanels(HDC dc, const TOwnerDrawnPanels& ownerDrawn);
     static std::unique_ptr<TBitmap> sharedPicture_;
 };
 

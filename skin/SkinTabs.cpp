@@ -125,9 +125,6 @@ void TSkinTab::PaintSkin(HDC dc, const TRect& rect) {
     SendMessageW(Handle, TCM_ADJUSTRECT, FALSE, reinterpret_cast<LPARAM>(&adjusted));
     const TRectI display =
         TabDisplayRect({adjusted.left, adjusted.top, adjusted.right, adjusted.bottom}, Side);
-    const int count = static_cast<int>(SendMessageW(Handle, TCM_GETITEMCOUNT, 0, 0));
-    const int focus = static_cast<int>(SendMessageW(Handle, TCM_GETCURFOCUS, 0, 0));
-    auto images = reinterpret_cast<HIMAGELIST>(SendMessageW(Handle, TCM_GETIMAGELIST, 0, 0));
     // The sheets and arrows are windows of their own: nothing is painted over them.
     const int clipSaved = SaveDC(dc);
     for (HWND child = GetWindow(Handle, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
@@ -139,68 +136,7 @@ void TSkinTab::PaintSkin(HDC dc, const TRect& rect) {
     }
     FillFace(dc, rect);
     TDataSkinObject* tabs = SkinData->Tabs.get();
-    if (tabs && !TabImage->Empty()) {
-        TRectI area{rect.Left, rect.Top, rect.Right, rect.Bottom};
-        switch (Side) {
-        case 0: area.Bottom = display.Top; break;
-        case 1: area.Top = display.Bottom; break;
-        case 2: area.Right = display.Left; break;
-        default: area.Left = display.Right; break;
-        }
-        const bool across = Side <= 1;
-        const int length = across ? area.Right - area.Left : area.Bottom - area.Top;
-        const int depth = across ? area.Bottom - area.Top : area.Right - area.Left;
-        if (length > 0 && depth > 0) {
-            Strip->SetSize(length, depth);
-            HDC sdc = Strip->Canvas()->Handle();
-            FillFace(sdc, TRect(0, 0, length, depth));
-            HGDIOBJ oldFont = SelectObject(sdc, WindowFont());
-            CloseRects.assign(static_cast<std::size_t>(std::max(count, 0)), TRect());
-            for (int i = 0; i < count; ++i) {
-                wchar_t text[81] = {};
-                TCITEMW item{};
-                item.mask = TCIF_TEXT | TCIF_IMAGE;
-                item.pszText = text;
-                item.cchTextMax = 80;
-                SendMessageW(Handle, TCM_GETITEMW, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&item));
-                RECT r{};
-                if (!SendMessageW(Handle, TCM_GETITEMRECT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&r)))
-                    continue;
-                TRect t;
-                switch (Side) {
-                case 0: t = TRect(r.left - area.Left, r.top - area.Top + 1, r.right - area.Left, r.bottom - area.Top + 1); break;
-                case 1: t = TRect(r.left - area.Left, r.top - area.Top - 1, r.right - area.Left, r.bottom - area.Top - 1); break;
-                default: t = TRect(r.top - area.Top, r.left - area.Left, r.bottom - area.Top, r.right - area.Left); break;
-                }
-                const int state = i == focus ? 2 : 1;
-                DrawFitted(sdc, t, TabImage.get(), false, tabs->Tile == 1, tabs->Trans == 1, tabs->FrameCount, state,
-                           tabs->Margins());
-                if (CloseButtons) {
-                    const TRectI c = TabCloseRect({t.Left, t.Top, t.Right, t.Bottom});
-                    HPEN pen = CreatePen(PS_SOLID, 1, static_cast<COLORREF>(ColorToRGB(clWindowText)));
-                    HGDIOBJ oldPen = SelectObject(sdc, pen);
-                    MoveToEx(sdc, c.Left, c.Top, nullptr);
-                    LineTo(sdc, c.Right, c.Bottom);
-                    MoveToEx(sdc, c.Right - 1, c.Top, nullptr);
-                    LineTo(sdc, c.Left - 1, c.Bottom);
-                    SelectObject(sdc, oldPen);
-                    DeleteObject(pen);
-                    CloseRects[static_cast<std::size_t>(i)] =
-                        TRect(c.Left + area.Left, c.Top + area.Top, c.Right + area.Left, c.Bottom + area.Top);
-                }
-                TColor colour = Control ? Control->Font()->Color() : SkinData->ButtonText;
-                const TColor given = state == 1 ? tabs->NormalColour : tabs->MouseOverColour;
-                if (given != -1) colour = given;
-                SetTextColor(sdc, static_cast<COLORREF>(ColorToRGB(colour)));
-                DrawImageText(sdc, t, 1, FromWide(text), item.iImage, images);
-            }
-            SelectObject(sdc, oldFont);
-            GdiFlush();
-            if (Side == 2) RotateLeft(Strip.get());
-            else if (Side == 3) RotateRight(Strip.get());
-            BitBlt(dc, area.Left, area.Top, Strip->Width(), Strip->Height(), Strip->Canvas()->Handle(), 0, 0, SRCCOPY);
-        }
-    }
+    if (tabs && !TabImage->Empty()) PaintTabStrip(dc, rect, display);
     if (!PageImage->Empty()) {
         TSkinMargins margins{4, 5, 4, 4};
         if (tabs && tabs->Style != 0 && SkinData->TabPane) margins = SkinData->TabPane->Margins();
@@ -211,6 +147,79 @@ void TSkinTab::PaintSkin(HDC dc, const TRect& rect) {
         }
     }
     RestoreDC(dc, clipSaved);
+}
+
+// The tabs, drawn across in Strip and turned for tabs on the left or right.
+void TSkinTab::PaintTabStrip(HDC dc, const TRect& rect, const TRectI& display) {
+    TRectI area{rect.Left, rect.Top, rect.Right, rect.Bottom};
+    switch (Side) {
+    case 0: area.Bottom = display.Top; break;
+    case 1: area.Top = display.Bottom; break;
+    case 2: area.Right = display.Left; break;
+    default: area.Left = display.Right; break;
+    }
+    const bool across = Side <= 1;
+    const int length = across ? area.Right - area.Left : area.Bottom - area.Top;
+    const int depth = across ? area.Bottom - area.Top : area.Right - area.Left;
+    if (length <= 0 || depth <= 0) return;
+    Strip->SetSize(length, depth);
+    HDC sdc = Strip->Canvas()->Handle();
+    FillFace(sdc, TRect(0, 0, length, depth));
+    HGDIOBJ oldFont = SelectObject(sdc, WindowFont());
+    const int count = static_cast<int>(SendMessageW(Handle, TCM_GETITEMCOUNT, 0, 0));
+    const int focus = static_cast<int>(SendMessageW(Handle, TCM_GETCURFOCUS, 0, 0));
+    CloseRects.assign(static_cast<std::size_t>(std::max(count, 0)), TRect());
+    for (int i = 0; i < count; ++i) PaintTab(sdc, i, i == focus ? 2 : 1, area);
+    SelectObject(sdc, oldFont);
+    GdiFlush();
+    if (Side == 2) RotateLeft(Strip.get());
+    else if (Side == 3) RotateRight(Strip.get());
+    BitBlt(dc, area.Left, area.Top, Strip->Width(), Strip->Height(), Strip->Canvas()->Handle(), 0, 0, SRCCOPY);
+}
+
+// Tab `index` in frame `state` (2 focused), with its close cross, image and text; `area` is the
+// strip's place in the control.
+void TSkinTab::PaintTab(HDC sdc, int index, int state, const TRectI& area) {
+    wchar_t text[81] = {};
+    TCITEMW item{};
+    item.mask = TCIF_TEXT | TCIF_IMAGE;
+    item.pszText = text;
+    item.cchTextMax = 80;
+    SendMessageW(Handle, TCM_GETITEMW, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&item));
+    RECT r{};
+    if (!SendMessageW(Handle, TCM_GETITEMRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&r))) return;
+    TRect t;
+    switch (Side) {
+    case 0: t = TRect(r.left - area.Left, r.top - area.Top + 1, r.right - area.Left, r.bottom - area.Top + 1); break;
+    case 1: t = TRect(r.left - area.Left, r.top - area.Top - 1, r.right - area.Left, r.bottom - area.Top - 1); break;
+    default: t = TRect(r.top - area.Top, r.left - area.Left, r.bottom - area.Top, r.right - area.Left); break;
+    }
+    const TDataSkinObject* tabs = SkinData->Tabs.get();
+    DrawFitted(sdc, t, TabImage.get(), false, tabs->Tile == 1, tabs->Trans == 1, tabs->FrameCount, state,
+               tabs->Margins());
+    if (CloseButtons) DrawCloseCross(sdc, index, t, area);
+    TColor colour = Control ? Control->Font()->Color() : SkinData->ButtonText;
+    const TColor given = state == 1 ? tabs->NormalColour : tabs->MouseOverColour;
+    if (given != -1) colour = given;
+    SetTextColor(sdc, static_cast<COLORREF>(ColorToRGB(colour)));
+    auto images = reinterpret_cast<HIMAGELIST>(SendMessageW(Handle, TCM_GETIMAGELIST, 0, 0));
+    DrawImageText(sdc, t, 1, FromWide(text), item.iImage, images);
+}
+
+// The close cross of tab `index` at its place `tab` in the strip; its place in the control is kept
+// in CloseRects for the mouse.
+void TSkinTab::DrawCloseCross(HDC sdc, int index, const TRect& tab, const TRectI& area) {
+    const TRectI c = TabCloseRect({tab.Left, tab.Top, tab.Right, tab.Bottom});
+    HPEN pen = CreatePen(PS_SOLID, 1, static_cast<COLORREF>(ColorToRGB(clWindowText)));
+    HGDIOBJ oldPen = SelectObject(sdc, pen);
+    MoveToEx(sdc, c.Left, c.Top, nullptr);
+    LineTo(sdc, c.Right, c.Bottom);
+    MoveToEx(sdc, c.Right - 1, c.Top, nullptr);
+    LineTo(sdc, c.Left - 1, c.Bottom);
+    SelectObject(sdc, oldPen);
+    DeleteObject(pen);
+    CloseRects[static_cast<std::size_t>(index)] =
+        TRect(c.Left + area.Left, c.Top + area.Top, c.Right + area.Left, c.Bottom + area.Top);
 }
 
 // ---- The older tab set ----

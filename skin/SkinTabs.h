@@ -42,6 +42,9 @@ private:
     void PrepareImages();
     void FindArrows();
     bool CloseHit(POINT p);
+    void PaintTabStrip(HDC dc, const TRect& rect, const skinrules::TRectI& display);
+    void PaintTab(HDC sdc, int index, int state, const skinrules::TRectI& area);
+    void DrawCloseCross(HDC sdc, int index, const TRect& tab, const skinrules::TRectI& area);
 };
 
 class TSkinTab31 : public TSkinControl {
