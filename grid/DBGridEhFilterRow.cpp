@@ -5,7 +5,6 @@
 
 #include "Forms.h"
 
-#include <cmath>
 
 // ---- The editor ------------------------------------------------------------------------------------
 
@@ -84,11 +83,7 @@ String TCustomDBGridEh::FilterCellText(int dataCol) const {
     return column->STFilter()->ExpressionText();
 }
 
-TColor TCustomDBGridEh::FilterRowColor() const {
-    const COLORREF rgb = static_cast<COLORREF>(ColorToRGB(FixedColor()));
-    auto lighten = [](int c) { return std::min(255, c + static_cast<int>(std::nearbyint(c / 8.0))); };
-    return static_cast<TColor>(RGB(lighten(GetRValue(rgb)), lighten(GetGValue(rgb)), lighten(GetBValue(rgb))));
-}
+TColor TCustomDBGridEh::FilterRowColor() const { return LightenColorEh(FixedColor()); }
 
 bool TCustomDBGridEh::FilterCellEditable(int dataCol) {
     if (!IsFilterRowVisible()) return false;

@@ -14,18 +14,12 @@ std::vector<TBookmark> BufferedBookmarks(TDBGridEhCore* grid) {
     TGridDataLinkEh* link = grid->DataLink();
     TDataSet* ds = grid->DataSet();
     if (!link || !link->Active() || !ds) return marks;
-    const int saved = link->ActiveRecord();
+    TActiveRecordScopeEh reading(link);
     const int count = link->RecordCount();
-    try {
-        for (int i = 0; i < count; ++i) {
-            link->SetActiveRecord(i);
-            marks.push_back(ds->Bookmark());
-        }
-    } catch (...) {
-        link->SetActiveRecord(saved);
-        throw;
+    for (int i = 0; i < count; ++i) {
+        reading.Select(i);
+        marks.push_back(ds->Bookmark());
     }
-    link->SetActiveRecord(saved);
     return marks;
 }
 
