@@ -114,12 +114,20 @@ e2e_wait_exit() {
 
 # Waits up to SECONDS (10) until WINDOW has the keyboard focus (the program activated it).
 e2e_wait_focus() {
-  local deadline=$((SECONDS + ${2:-10}))
+  local deadline=$((SECONDS + ${2:-10})) name focused next_look=$((SECONDS + 1))
+  name=$(xdotool getwindowname "$1" 2>/dev/null)
   while [ $SECONDS -le $deadline ]; do
     [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ] && return 0
+    # Under Wine without a window manager the X focus can stay on the window before while Wine has
+    # made this one active (and sends it the keys): the inspector tells what Wine made active.
+    if [ -n "$name" ] && [ $SECONDS -ge $next_look ]; then
+      e2e_inspect | awk -F'\t' -v n="$name" '$1 == "window" && $9 == "0" && $11 == n && $8 ~ /(^|,)active(,|$)/ { found = 1 } END { exit !found }' && return 0
+      next_look=$((SECONDS + 1))
+    fi
     sleep 0.1
   done
-  e2e_log "window $1 never got the focus"
+  focused=$(xdotool getwindowfocus 2>/dev/null)
+  e2e_log "window $1 never got the focus (it is on ${focused:-nothing}: $(xdotool getwindowname "$focused" 2>/dev/null))"
   return 1
 }
 
