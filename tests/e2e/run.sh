@@ -43,6 +43,10 @@ for file in "${cases[@]}"; do
   else
     echo "   FAILED ($((SECONDS - start)) s)"
     failed=$((failed + 1))
+    # What the failed case left behind in the prefix (a box, a half-ended program) must not reach
+    # the next case: every process of the prefix ends, and the next case starts a fresh server.
+    /usr/lib/wine/wineserver -k >/dev/null 2>&1
+    timeout 30 /usr/lib/wine/wineserver -w >/dev/null 2>&1
   fi
 done
 echo "screenshots: $E2E_ARTIFACTS"
