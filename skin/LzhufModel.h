@@ -69,10 +69,14 @@ private:
     // answers the node it lands on.
     template <class Watcher>
     int Promote(int c, unsigned k, Watcher& watcher);
+    // The same past the first RUN_SPAN nodes above c or where the watcher cares; l is c + RUN_SPAN
+    // or the node to land on.
+    template <class Watcher>
+    int PromoteFar(int c, int l, unsigned k, Watcher& watcher);
+    // Moves the subtree at c, whose count is now k, to node l and the one at l to c.
+    void Move(int c, int l, unsigned k);
     // Trades the places of the subtrees at nodes a and b (their counts are already in place).
     void Exchange(int a, int b);
-    template <class Watcher>
-    void ExchangeWatched(int a, int b, Watcher& watcher);
     // Counts one more at node c and at every node above it, from parent to parent.
     template <class Watcher>
     void Climb(int c, Watcher& watcher);
@@ -130,27 +134,29 @@ inline void THuffmanModel::Climb(int c, Watcher& watcher) {
 
 template <class Watcher>
 __attribute__((noinline)) int THuffmanModel::Promote(int c, unsigned k, Watcher& watcher) {
-    std::uint16_t* const f = freq.data();
     // The nodes above c are in rising order, up to the sentinels: l is the last one still below k.
     // Mostly a run of equal counts is short and one comparison of RUN_SPAN counts finds its end.
-    int l = c + CountBelow(f + c + 1, k);
-    if (l == c + RUN_SPAN) l = LastBelow(l, k);
-    f[c] = f[l];
-    f[l] = static_cast<std::uint16_t>(k);
-
-    if (watcher.Watches(c, l)) {
-        ExchangeWatched(c, l, watcher);
-    } else {
-        Exchange(c, l);
-    }
+    // The rest is left to a call of its own, so that this path needs no frame.
+    const int l = c + CountBelow(freq.data() + c + 1, k);
+    if (l == c + RUN_SPAN || watcher.Watches(c, l)) return PromoteFar(c, l, k, watcher);
+    Move(c, l, k);
     return l;
 }
 
 template <class Watcher>
-__attribute__((noinline)) void THuffmanModel::ExchangeWatched(int a, int b, Watcher& watcher) {
-    watcher.BeforeSwap(a, b);
-    Exchange(a, b);
-    watcher.AfterSwap(a, b);
+__attribute__((noinline)) int THuffmanModel::PromoteFar(int c, int l, unsigned k, Watcher& watcher) {
+    if (l == c + RUN_SPAN) l = LastBelow(l, k);
+    const bool watched = watcher.Watches(c, l);
+    if (watched) watcher.BeforeSwap(c, l);
+    Move(c, l, k);
+    if (watched) watcher.AfterSwap(c, l);
+    return l;
+}
+
+inline void THuffmanModel::Move(int c, int l, unsigned k) {
+    freq[c] = freq[l];
+    freq[l] = static_cast<std::uint16_t>(k);
+    Exchange(c, l);
 }
 
 inline void THuffmanModel::Exchange(int a, int b) {
