@@ -223,9 +223,12 @@ bool TLZH::Decode(const std::uint8_t* input, std::size_t length, std::size_t siz
             bits.Skip(1);
         }
         const int c = node - T;
+        // A literal is written before the update, which then need not keep it; a match's copy
+        // writes over it.
+        out[count] = static_cast<std::uint8_t>(c);
         model->UpdateAlong(path, depth, top);
         if (c < 256) {
-            out[count++] = static_cast<std::uint8_t>(c);
+            ++count;
         } else {
             // A position's code: a first byte that tells the upper six bits and the code's length
             // L, then the lower six bits are the code's bits L .. L + 5.
