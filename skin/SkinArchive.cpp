@@ -83,6 +83,9 @@ public:
     void BeforeSwap(int a, int b) {
         refillA_ = inside_[a] != 0;
         refillB_ = inside_[b] != 0;
+        // Subtrees that trade places at one depth keep their nodes within the table's levels, and
+        // filling the codes under them marks those nodes again.
+        if (refillA_ && refillB_ && depth_[a] == depth_[b]) return;
         Forget(a);
         Forget(b);
     }
