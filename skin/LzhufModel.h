@@ -123,12 +123,10 @@ inline void THuffmanModel::UpdateAlong(const std::uint16_t* path, int depth, Wat
 
 template <class Watcher>
 inline void THuffmanModel::Climb(int c, Watcher& watcher) {
-    std::uint16_t* const f = freq.data();
-    const int* const parent = prnt.data();
     do {
-        const unsigned k = ++f[c];
-        if (k > f[c + 1]) c = Promote(c, k, watcher);
-        c = parent[c];
+        const unsigned k = ++freq[c];
+        if (k > freq[c + 1]) c = Promote(c, k, watcher);
+        c = prnt[c];
     } while (c != 0);
 }
 
