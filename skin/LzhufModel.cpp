@@ -1,8 +1,5 @@
 #include "LzhufModel.h"
 
-#include <algorithm>
-#include <cstring>
-
 namespace lzhuf {
 
 void THuffmanModel::Start() {
@@ -16,29 +13,40 @@ void THuffmanModel::Start() {
         son[j] = i;
         prnt[i] = prnt[i + 1] = j;
     }
-    freq[T] = 0xFFFF;
+    for (int i = T; i < T + RUN_SPAN; ++i) freq[i] = 0xFFFF;
     prnt[R] = 0;
 }
 
-// Halves every leaf's count and builds the inner nodes again in order of frequency.
+// Halves every leaf's count and builds the inner nodes again in order of frequency. The leaves'
+// counts still rise and each new inner node weighs at least as much as the one before, so the
+// order is a merge of the two: an inner node after the leaves of its count, and the m-th inner
+// node over the pair (2m, 2m + 1).
 void THuffmanModel::Reconstruct() {
-    int j = 0;
+    std::array<std::uint16_t, N_CHAR> leafFreq;
+    std::array<int, N_CHAR> leafSon;
+    int leaves = 0;
     for (int i = 0; i < T; ++i) {
         if (son[i] >= T) {
-            freq[j] = static_cast<std::uint16_t>((freq[i] + 1) / 2);
-            son[j] = son[i];
-            ++j;
+            leafFreq[leaves] = static_cast<std::uint16_t>((freq[i] + 1) / 2);
+            leafSon[leaves] = son[i];
+            ++leaves;
         }
     }
-    for (int i = 0, n = N_CHAR; n < T; i += 2, ++n) {
-        const unsigned f = static_cast<unsigned>(freq[i]) + freq[i + 1];
-        int k = n - 1;
-        while (k >= 0 && f < freq[k]) --k;
-        ++k;
-        std::memmove(&freq[k + 1], &freq[k], static_cast<std::size_t>(n - k) * sizeof(freq[0]));
-        std::memmove(&son[k + 1], &son[k], static_cast<std::size_t>(n - k) * sizeof(son[0]));
-        freq[k] = static_cast<std::uint16_t>(f);
-        son[k] = i;
+    int leaf = 0;
+    int pair = 0;  // the first child of the next inner node
+    for (int at = 0; at < T; ++at) {
+        // The next inner node waits until both its children have their places.
+        const bool inner = leaf == N_CHAR ||
+                           (pair + 1 < at && static_cast<unsigned>(freq[pair]) + freq[pair + 1] < leafFreq[leaf]);
+        if (inner) {
+            freq[at] = static_cast<std::uint16_t>(freq[pair] + freq[pair + 1]);
+            son[at] = pair;
+            pair += 2;
+        } else {
+            freq[at] = leafFreq[leaf];
+            son[at] = leafSon[leaf];
+            ++leaf;
+        }
     }
     for (int i = 0; i < T; ++i) {
         const int k = son[i];
@@ -48,6 +56,16 @@ void THuffmanModel::Reconstruct() {
             prnt[k] = prnt[k + 1] = i;
         }
     }
+}
+
+int THuffmanModel::LastBelow(int from, unsigned k) const {
+    int l = from;
+    int below = RUN_SPAN;
+    while (below == RUN_SPAN) {  // the sentinels end the run
+        below = CountBelow(freq.data() + l + 1, k);
+        l += below;
+    }
+    return l;
 }
 
 namespace {

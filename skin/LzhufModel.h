@@ -6,6 +6,9 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace lzhuf {
 
@@ -17,6 +20,7 @@ constexpr int T = 2 * N_CHAR - 1; // 627 tree nodes
 constexpr int R = T - 1;          // the root
 constexpr unsigned MAX_FREQ = 0x8000;
 constexpr int PREFILL = N - F;    // ring bytes filled with blanks before the first symbol
+constexpr int RUN_SPAN = 8;       // counts an exchange compares at once
 
 // The adaptive tree. Nodes sit in order of rising frequency; the children of an inner node are
 // always a pair (2m, 2m + 1), so a node's parity is the bit that leads to it.
@@ -41,7 +45,9 @@ public:
     template <class Watcher>
     void UpdateAlong(const std::uint16_t* path, int depth, Watcher& watcher);
 
-    std::array<std::uint16_t, T + 1> freq{};  // freq[T] is a 0xFFFF sentinel
+    // freq[T] and the RUN_SPAN - 1 past it are 0xFFFF sentinels: a node's next RUN_SPAN counts
+    // can always be read.
+    std::array<std::uint16_t, T + RUN_SPAN> freq{};
     // prnt[T + s] is the leaf of symbol s; the last element takes the writes that would give a
     // leaf's neighbour a parent (a leaf has no second child), so that they need no branch.
     std::array<int, T + N_CHAR + 1> prnt{};
@@ -55,10 +61,22 @@ private:
         void Rebuilt() {}
     };
     void Reconstruct();
+    // The last node at or after `from` whose count is below k (a long run of equal counts).
+    int LastBelow(int from, unsigned k) const;
+    // How many of the RUN_SPAN counts from `counts` on are below k; they rise, so these lead.
+    static int CountBelow(const std::uint16_t* counts, unsigned k);
     // Moves the subtree at `c`, whose count has just become k, above the nodes it now outweighs;
     // answers the node it lands on.
     template <class Watcher>
     int Promote(int c, unsigned k, Watcher& watcher);
+    // The same past the first RUN_SPAN nodes above c or where the watcher cares; l is c + RUN_SPAN
+    // or the node to land on.
+    template <class Watcher>
+    int PromoteFar(int c, int l, unsigned k, Watcher& watcher);
+    // Moves the subtree at c, whose count is now k, to node l and the one at l to c.
+    void Move(int c, int l, unsigned k);
+    // Trades the places of the subtrees at nodes a and b (their counts are already in place).
+    void Exchange(int a, int b);
     // Counts one more at node c and at every node above it, from parent to parent.
     template <class Watcher>
     void Climb(int c, Watcher& watcher);
@@ -105,59 +123,67 @@ inline void THuffmanModel::UpdateAlong(const std::uint16_t* path, int depth, Wat
 
 template <class Watcher>
 inline void THuffmanModel::Climb(int c, Watcher& watcher) {
-    std::uint16_t* const f = freq.data();
-    const int* const parent = prnt.data();
     do {
-        const unsigned k = ++f[c];
-        if (k > f[c + 1]) c = Promote(c, k, watcher);
-        c = parent[c];
+        const unsigned k = ++freq[c];
+        if (k > freq[c + 1]) c = Promote(c, k, watcher);
+        c = prnt[c];
     } while (c != 0);
 }
 
 template <class Watcher>
-inline int THuffmanModel::Promote(int c, unsigned k, Watcher& watcher) {
-    std::uint16_t* const f = freq.data();
-    int* const parent = prnt.data();
-    int* const child = son.data();
-    // The nodes above c are in rising order (freq[T] is the sentinel): l is the last one still
-    // below k. Mostly it is c + 1.
-    int l = c + 1;
-    if (k > f[l + 1]) {
-        // A run of equal counts: the next eight are counted at once, a longer run bisected.
-        ++l;
-        int below = 8;
-        if (l + 8 <= T) {
-            below = 0;
-            for (int t = 1; t <= 8; ++t) below += f[l + t] < k ? 1 : 0;
-            l += below;
-        }
-        if (below == 8) {
-            const std::uint16_t* base = f + l + 1;
-            std::size_t n = static_cast<std::size_t>(T - l);
-            while (n > 1) {
-                const std::size_t half = n / 2;
-                base = base[half] < k ? base + half : base;
-                n -= half;
-            }
-            l = static_cast<int>(base - f) + (*base < k ? 1 : 0) - 1;
-        }
-    }
-    f[c] = f[l];
-    f[l] = static_cast<std::uint16_t>(k);
+__attribute__((noinline)) int THuffmanModel::Promote(int c, unsigned k, Watcher& watcher) {
+    // The nodes above c are in rising order, up to the sentinels: l is the last one still below k.
+    // Mostly a run of equal counts is short and one comparison of RUN_SPAN counts finds its end.
+    // The rest is left to a call of its own, so that this path needs no frame.
+    const int l = c + CountBelow(freq.data() + c + 1, k);
+    if (l == c + RUN_SPAN || watcher.Watches(c, l)) return PromoteFar(c, l, k, watcher);
+    Move(c, l, k);
+    return l;
+}
 
+template <class Watcher>
+__attribute__((noinline)) int THuffmanModel::PromoteFar(int c, int l, unsigned k, Watcher& watcher) {
+    if (l == c + RUN_SPAN) l = LastBelow(l, k);
     const bool watched = watcher.Watches(c, l);
     if (watched) watcher.BeforeSwap(c, l);
-    constexpr int kNoSibling = T + N_CHAR;
-    const int i = child[c];
-    parent[i] = l;
-    parent[i < T ? i + 1 : kNoSibling] = l;
-    const int j = child[l];
-    child[l] = i;
-    parent[j] = c;
-    parent[j < T ? j + 1 : kNoSibling] = c;
-    child[c] = j;
+    Move(c, l, k);
     if (watched) watcher.AfterSwap(c, l);
     return l;
+}
+
+inline void THuffmanModel::Move(int c, int l, unsigned k) {
+    freq[c] = freq[l];
+    freq[l] = static_cast<std::uint16_t>(k);
+    Exchange(c, l);
+}
+
+inline void THuffmanModel::Exchange(int a, int b) {
+    int* const parent = prnt.data();
+    int* const child = son.data();
+    constexpr int kNoSibling = T + N_CHAR;
+    const int i = child[a];
+    parent[i] = b;
+    parent[i < T ? i + 1 : kNoSibling] = b;
+    const int j = child[b];
+    child[b] = i;
+    parent[j] = a;
+    parent[j < T ? j + 1 : kNoSibling] = a;
+    child[a] = j;
+}
+
+inline int THuffmanModel::CountBelow(const std::uint16_t* counts, unsigned k) {
+    static_assert(RUN_SPAN == 8, "one SSE2 register of counts");
+#if defined(__SSE2__)
+    const __m128i run = _mm_loadu_si128(reinterpret_cast<const __m128i*>(counts));
+    // A count is at least k where k minus it saturates to zero.
+    const __m128i shortfall = _mm_subs_epu16(_mm_set1_epi16(static_cast<short>(k)), run);
+    const unsigned atLeast = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(shortfall, _mm_setzero_si128())));
+    return __builtin_ctz(atLeast | 0x10000u) / 2;
+#else
+    int below = 0;
+    for (int t = 0; t < RUN_SPAN; ++t) below += counts[t] < k ? 1 : 0;
+    return below;
+#endif
 }
 
 }  // namespace lzhuf

@@ -83,6 +83,9 @@ public:
     void BeforeSwap(int a, int b) {
         refillA_ = inside_[a] != 0;
         refillB_ = inside_[b] != 0;
+        // Subtrees that trade places at one depth keep their nodes within the table's levels, and
+        // filling the codes under them marks those nodes again.
+        if (refillA_ && refillB_ && depth_[a] == depth_[b]) return;
         Forget(a);
         Forget(b);
     }
@@ -223,9 +226,12 @@ bool TLZH::Decode(const std::uint8_t* input, std::size_t length, std::size_t siz
             bits.Skip(1);
         }
         const int c = node - T;
+        // A literal is written before the update, which then need not keep it; a match's copy
+        // writes over it.
+        out[count] = static_cast<std::uint8_t>(c);
         model->UpdateAlong(path, depth, top);
         if (c < 256) {
-            out[count++] = static_cast<std::uint8_t>(c);
+            ++count;
         } else {
             // A position's code: a first byte that tells the upper six bits and the code's length
             // L, then the lower six bits are the code's bits L .. L + 5.
