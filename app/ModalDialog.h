@@ -2,7 +2,7 @@
 #pragma once
 
 #include "Forms.h"
-#include "ScopeExit.h"
+#include "ScopeGuards.h"
 
 // Makes a `Dialog` owned by `owner`, lets `setup` fill it in, shows it modally and frees it, also
 // when the setup or the modal run raises. Answers the modal result.

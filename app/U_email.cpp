@@ -3,7 +3,7 @@
 #include "DateTime.h"
 #include "Encoding.h"
 #include "FormFields.h"
-#include "ScopeExit.h"
+#include "ScopeGuards.h"
 #include "ShellSeam.h"
 #include "TypeRegistry.h"
 #include "U_Data.h"

@@ -4,7 +4,7 @@
 #include "U_DataLogic.h"
 #include "FormFields.h"
 #include "OperatorSession.h"
-#include "ScopeExit.h"
+#include "ScopeGuards.h"
 #include "TypeRegistry.h"
 #include "U_Data.h"
 #include "U_Main.h"

@@ -3,7 +3,7 @@
 #include "U_DataLogic.h"
 #include "Dialogs.h"
 #include "FormFields.h"
-#include "ScopeExit.h"
+#include "ScopeGuards.h"
 #include "U_AddCust.h"
 #include "U_Custom.h"
 #include "TypeRegistry.h"

@@ -1,6 +1,6 @@
 #include "RzEdit.h"
 
-#include "ScopedFlag.h"
+#include "ScopeGuards.h"
 #include "TypeRegistry.h"
 
 bool IsOldEditSystem() {

@@ -466,7 +466,7 @@ void TCustomDBGridEh::LinkActiveChanged(bool active) {
 
 void TCustomDBGridEh::UpdateDataView() {
     if (!HandleAllocated() || inUpdateDataView_) return;
-    TValueScopeEh updating(inUpdateDataView_, true);
+    TValueScope updating(inUpdateDataView_, true);
     UpdateRowCount();
     const bool wasShown = VertScrollBar()->IsScrollBarVisible();
     UpdateVertScrollBar();

@@ -87,7 +87,7 @@ void TGridDataLinkEh::FocusControl(TField** field) {
 
 void TGridDataLinkEh::LayoutChanged() {
     {
-        TValueScopeEh fromLink(grid_->layoutFromDataLink_, true);
+        TValueScope fromLink(grid_->layoutFromDataLink_, true);
         grid_->RelayoutColumns();
     }
     TDataLink::LayoutChanged();
@@ -100,7 +100,7 @@ void TGridDataLinkEh::RecordChanged(TField* field) {
 
 void TGridDataLinkEh::UpdateData() {
     if (inUpdateData_) return;
-    TValueScopeEh updating(inUpdateData_, true);
+    TValueScope updating(inUpdateData_, true);
     if (modified_) grid_->Host().UpdateDataFromEditor();
     modified_ = false;
 }

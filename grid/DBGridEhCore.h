@@ -8,7 +8,6 @@
 //   TDBGridEhCore          what the building blocks need of the grid: options, columns, link,
 //                          selected rows, sum list, layout locks, sort marking
 //   TGridDataLinkEh        the grid's data link: field map, event forwarding, modified flag
-//   TValueScopeEh          a flag set for a scope and put back when it ends
 //   TActiveRecordScopeEh   another buffer row made the link's active record for a scope
 //   TBookmarkListEh        the sorted bookmarks of the selected rows (SelectedRowBookmarks)
 //   TDBGridEhDataService   the program-wide service that applies sorting
@@ -22,6 +21,7 @@
 
 #include "DBGridEhColumns.h"
 #include "DBSumList.h"
+#include "ScopeGuards.h"
 
 #include <cstdint>
 #include <functional>
@@ -104,21 +104,6 @@ private:
     bool sparseMap_ = false;
     bool modified_ = false;
     bool inUpdateData_ = false;
-};
-
-// Gives `target` a value for the scope's life and puts back the one it held when the scope ends, also
-// by an exception (the grid's re-entrancy and "in progress" flags).
-template <class T>
-class TValueScopeEh {
-public:
-    TValueScopeEh(T& target, T value) : target_(target), saved_(target) { target_ = value; }
-    ~TValueScopeEh() { target_ = saved_; }
-    TValueScopeEh(const TValueScopeEh&) = delete;
-    TValueScopeEh& operator=(const TValueScopeEh&) = delete;
-
-private:
-    T& target_;
-    T saved_;
 };
 
 // Reads another buffer row of a link: the scope makes it the active record (Select) and puts back the

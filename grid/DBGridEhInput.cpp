@@ -263,7 +263,7 @@ void TCustomDBGridEh::CMParentFontChanged(TMessage& m) {
     TCustomGrid::CMParentFontChanged(m);
     if (!ParentFont()) return;
     {
-        TValueScopeEh changing(changingOwnFonts_, true);
+        TValueScope changing(changingOwnFonts_, true);
         TitleFont()->Assign(Font());
         FooterFont()->Assign(Font());
     }
@@ -522,7 +522,7 @@ void TCustomDBGridEh::SelectDataColumn(int gridCol, int direction, bool extendRe
         if (!inColExit_) {
             const int before = Col();
             {
-                TValueScopeEh exiting(inColExit_, true);
+                TValueScope exiting(inColExit_, true);
                 ColExit();
             }
             if (Col() != before) return;

@@ -62,7 +62,7 @@ void TCustomDBGridEh::InternalLayout() {
     if (IsGridLoading() || (ComponentState() & csDestroying) || !Columns()) return;
     if (HandleAllocated()) DropQueuedMessage(WindowHandle(), kDeferredLayoutMessage);
     {
-        TValueScopeEh inProgress(layoutInProgress_, true);
+        TValueScope inProgress(layoutInProgress_, true);
         const TDBGridOptions options = Options();
         LayoutColumnCount(options);
 
@@ -370,7 +370,7 @@ void TCustomDBGridEh::UpdateVertScrollBar() {
     lastVertInfo_ = info;
     lastVisibleMode_ = mode;
     lastOwnShows_ = ownShows;
-    TValueScopeEh updating(updatingVertScrollBar_, true);
+    TValueScope updating(updatingVertScrollBar_, true);
     ApplyVertScrollInfo(info, mode, ownShows, external);
 }
 
@@ -407,7 +407,7 @@ void TCustomDBGridEh::ApplyVertScrollInfo(const TVertScrollInfoEh& info, TScroll
 
 void TCustomDBGridEh::WMDeferredScrollBar(TMessage& m) {
     m.Result = 0;
-    TValueScopeEh applying(applyClosedScrollBar_, true);
+    TValueScope applying(applyClosedScrollBar_, true);
     UpdateVertScrollBar();
 }
 

@@ -3,7 +3,7 @@
 
 #include "Encoding.h"
 #include "Forms.h"
-#include "ScopedFlag.h"
+#include "ScopeGuards.h"
 #include "TypeRegistry.h"
 #include "WinApi.h"
 

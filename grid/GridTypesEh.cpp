@@ -1,7 +1,7 @@
 // Helpers of the grid's value types.
 #include "GridTypesEh.h"
 
-#include "ScopedFlag.h"
+#include "ScopeGuards.h"
 
 #include <limits>
 

@@ -3,7 +3,7 @@
 #include "ToolCtrlsEh.h"
 
 #include "Encoding.h"
-#include "ScopedFlag.h"
+#include "ScopeGuards.h"
 
 #include <algorithm>
 #include <cmath>

@@ -4,7 +4,7 @@
 
 #include "Encoding.h"
 #include "Forms.h"
-#include "ScopedFlag.h"
+#include "ScopeGuards.h"
 
 #include <commctrl.h>
 
