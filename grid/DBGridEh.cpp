@@ -161,18 +161,21 @@ void DrawCellText(TCanvas* canvas, const TRect& rect, bool fillRect, int dx, int
     if (endEllipsis) shown = ShortenTextToWidth(text, canvas, rect.Width() - dx);
     const TFontStyles style = canvas->Font()->Style();
     const bool measured = alignment != taLeftJustify && (style.Contains(fsBold) || style.Contains(fsItalic));
-    const int width = measured ? MeasureTextWidth(canvas, shown) : canvas->TextWidth(shown);
+    // Left-justified text at the top needs no measuring: a cell is measured only where it places the text.
+    const auto width = [&] { return measured ? MeasureTextWidth(canvas, shown) : canvas->TextWidth(shown); };
     int x;
     switch (alignment) {
-    case taRightJustify: x = rect.Right - width - 3; break;
-    case taCenter: x = rect.Left + (rect.Right - rect.Left) / 2 - width / 2; break;
+    case taRightJustify: x = rect.Right - width() - 3; break;
+    case taCenter: x = rect.Left + (rect.Right - rect.Left) / 2 - width() / 2; break;
     default: x = rect.Left + dx; break;
     }
     int y = rect.Top + dy;
-    const int textHeight = canvas->TextHeight(shown.empty() ? String("W") : shown);
-    if (textHeight < rect.Height() - dy) {
-        if (layout == tlCenter) y = (rect.Top + rect.Bottom - textHeight) / 2;
-        if (layout == tlBottom) y = rect.Bottom - textHeight;
+    if (layout == tlCenter || layout == tlBottom) {
+        const int textHeight = canvas->TextHeight(shown.empty() ? String("W") : shown);
+        if (textHeight < rect.Height() - dy) {
+            if (layout == tlCenter) y = (rect.Top + rect.Bottom - textHeight) / 2;
+            if (layout == tlBottom) y = rect.Bottom - textHeight;
+        }
     }
     const TBrushStyle saved = canvas->Brush()->Style();
     if (!fillRect) canvas->Brush()->SetStyle(bsClear);

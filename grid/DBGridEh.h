@@ -1106,6 +1106,8 @@ private:
     bool rowSizingAllowed_ = false;
     bool sortLocal_ = false;
     bool layoutInProgress_ = false;
+    bool batchingRowHeights_ = false;    // UpdateRowCount sets the rows' heights; one notice follows
+    bool deferredLayoutQueued_ = false;  // a deferred layout message may be in the queue
     bool multiLineFits_ = false;
     bool sharedBitmapHeld_ = false;
     bool mayAcquireFocus_ = true;
