@@ -104,7 +104,10 @@ void TCustomDBGridEh::InternalLayout() {
         const TRowHeightEh height = CalcRowHeightEh(rows);
         rowHeight_ = height.RowHeight;
         rowLines_ = height.RowLines;
-        SetDefaultRowHeight(std::max(height.DefaultRowHeight, 1));
+        // The same height again would only put every row back to it (and the grid through a settle)
+        // before UpdateRowCount below gives each row its height.
+        if (std::max(height.DefaultRowHeight, 1) != DefaultRowHeight())
+            SetDefaultRowHeight(std::max(height.DefaultRowHeight, 1));
         editButtonHeight_ = (editButtonWidth_ * 3 + 1) / 2 >= DefaultRowHeight()
                                 ? DefaultRowHeight()
                                 : StandardEditButtonHeight(editButtonWidth_, Flat());
