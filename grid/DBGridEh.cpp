@@ -99,12 +99,43 @@ void DrawWrapped(TCanvas* canvas, TRect rect, bool fillRect, int dx, int dy, con
     canvas->Brush()->SetStyle(saved);
 }
 
+struct ExactColourAnswers {
+    int scopes = 0;
+    HDC dc = nullptr;
+    std::vector<std::pair<COLORREF, bool>> answers;
+};
+
+ExactColourAnswers& ColourAnswers() {
+    static ExactColourAnswers answers;
+    return answers;
+}
+
 bool ExactBrushColour(TCanvas* canvas) {
     const COLORREF wanted = static_cast<COLORREF>(ColorToRGB(canvas->Brush()->Color()));
-    return GetNearestColor(canvas->Handle(), wanted) == wanted;
+    const HDC dc = canvas->Handle();
+    ExactColourAnswers& memo = ColourAnswers();
+    if (memo.scopes == 0) return GetNearestColor(dc, wanted) == wanted;
+    if (memo.dc != dc) {
+        memo.dc = dc;
+        memo.answers.clear();
+    }
+    for (const auto& [colour, exact] : memo.answers)
+        if (colour == wanted) return exact;
+    const bool exact = GetNearestColor(dc, wanted) == wanted;
+    memo.answers.emplace_back(wanted, exact);
+    return exact;
 }
 
 }  // namespace
+
+TCellColourMemo::TCellColourMemo() { ++ColourAnswers().scopes; }
+
+TCellColourMemo::~TCellColourMemo() {
+    ExactColourAnswers& memo = ColourAnswers();
+    if (--memo.scopes > 0) return;
+    memo.dc = nullptr;
+    memo.answers.clear();
+}
 
 TBitmap* AcquireSharedBitmap() {
     SharedBitmap& shared = Shared();

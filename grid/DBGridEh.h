@@ -81,6 +81,15 @@ int SharedBitmapUsers();
 
 void DrawCellText(TCanvas* canvas, const TRect& rect, bool fillRect, int dx, int dy, const String& text,
                   TAlignment alignment, TTextLayout layout, bool multiLine, bool endEllipsis, bool rightToLeft);
+// While one lives, DrawCellText asks the device once per colour whether it shows the colour exactly
+// (a paint keeps its device context and the bitmap in it; the answers go with the scope).
+class TCellColourMemo {
+public:
+    TCellColourMemo();
+    ~TCellColourMemo();
+    TCellColourMemo(const TCellColourMemo&) = delete;
+    TCellColourMemo& operator=(const TCellColourMemo&) = delete;
+};
 // Draws `text` reading upwards and answers the length it needs; `measureOnly` draws nothing.
 int DrawCellTextUpward(TCanvas* canvas, const TRect& rect, bool fillRect, int dx, int dy, const String& text,
                        TAlignment alignment, TTextLayout layout, bool measureOnly);
