@@ -9,7 +9,9 @@
 //   quick-search: the quick search over 个人名称 with an empty key (every person)
 //   category:     a click on the first category below the root
 //   root:         a click on the root (every person)
-// Prints one line per way, "<way> <ms>".
+// Prints one line per way, "<way> <ms>", then where a root click's time goes: the statement into the
+// list, the column set-up, the repaint, the statement into a data set nothing shows (root-fill) and
+// into the list without its grid.
 #include "ADODB.h"
 #include "DBGridEh.h"
 #include "U_DataLogic.h"
@@ -149,8 +151,18 @@ int Run(const fs::path& shipped, const fs::path& folder, int persons, int repeat
     const double paint = BestOf(repeats, [&] {
         RedrawWindow(Frm_Main->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
     });
+    // The same statement into a data set that nothing shows, and into the person list with its
+    // grid taken off (the grid's share of a reopen is the difference to root-statement).
+    auto* scratch = New<TADOQuery>(nullptr);
+    scratch->SetConnection(Frm_Data->ADOConnection1);
+    const double fill = BestOf(repeats, [&] { OpenQuery(scratch, "Select * from Custom"); });
+    scratch->Free();
+    window->Grid_Cust->SetDataSource(nullptr);
+    const double withoutGrid = BestOf(repeats, [&] { OpenQuery(Frm_Data->Qry_Cust, "Select * from Custom"); });
+    window->Grid_Cust->SetDataSource(Frm_Data->DS_Cust);
     std::printf("quick-search %.1f\ncategory %.1f\nroot %.1f\n", quick, byCategory, all);
     std::printf("root-statement %.1f\nroot-columns %.1f\nrepaint %.1f\n", query, columns, paint);
+    std::printf("root-fill %.1f\nroot-statement-without-grid %.1f\n", fill, withoutGrid);
     std::fflush(stdout);
     Frm_Login->Free();
     Frm_Login = nullptr;

@@ -49,6 +49,8 @@ report() { # name vestrel peer
 
 first=$(sqlite3 "$peer" "select Code from Cust_Category where length(Code) = 2 order by Code limit 1")
 ours() { printf '%s\n' "$out" | awk -v w="$1" '$1 == w { print $2 }'; }
+# Where a root click's time goes (the program's own timing points), for the reader.
+printf '%s\n' "$out" | awk '$1 != "quick-search" && $1 != "category" && $1 != "root" { print "list-breakdown: " $0 }' >&2
 report "list-quick-search-$persons" "$(ours quick-search)" "$(best_ms "Select * from custom where Company like '%%'")"
 report "list-category-$persons" "$(ours category)" "$(best_ms "Select * from custom where category like '$first%'")"
 report "list-root-$persons" "$(ours root)" "$(best_ms "Select * from Custom")"

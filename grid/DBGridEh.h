@@ -89,6 +89,15 @@ int SharedBitmapUsers();
 
 void DrawCellText(TCanvas* canvas, const TRect& rect, bool fillRect, int dx, int dy, const String& text,
                   TAlignment alignment, TTextLayout layout, bool multiLine, bool endEllipsis, bool rightToLeft);
+// While one lives, DrawCellText asks the device once per colour whether it shows the colour exactly
+// (a paint keeps its device context and the bitmap in it; the answers go with the scope).
+class TCellColourMemo {
+public:
+    TCellColourMemo();
+    ~TCellColourMemo();
+    TCellColourMemo(const TCellColourMemo&) = delete;
+    TCellColourMemo& operator=(const TCellColourMemo&) = delete;
+};
 // Draws `text` reading upwards and answers the length it needs; `measureOnly` draws nothing.
 int DrawCellTextUpward(TCanvas* canvas, const TRect& rect, bool fillRect, int dx, int dy, const String& text,
                        TAlignment alignment, TTextLayout layout, bool measureOnly);
@@ -968,6 +977,8 @@ private:
     bool rowSizingAllowed_ = false;
     bool sortLocal_ = false;
     bool layoutInProgress_ = false;
+    bool batchingRowHeights_ = false;    // UpdateRowCount sets the rows' heights; one notice follows
+    bool deferredLayoutQueued_ = false;  // a deferred layout message may be in the queue
     bool multiLineFits_ = false;
     bool sharedBitmapHeld_ = false;
     bool titleShownDown_ = false;

@@ -5,6 +5,8 @@
 #include "Encoding.h"
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 // ---- Cell drawing routines --------------------------------------------------------------------------
 
@@ -50,12 +52,43 @@ void DrawWrapped(TCanvas* canvas, TRect rect, bool fillRect, int dx, int dy, con
     canvas->Brush()->SetStyle(saved);
 }
 
+struct ExactColourAnswers {
+    int scopes = 0;
+    HDC dc = nullptr;
+    std::vector<std::pair<COLORREF, bool>> answers;
+};
+
+ExactColourAnswers& ColourAnswers() {
+    static ExactColourAnswers answers;
+    return answers;
+}
+
 bool ExactBrushColour(TCanvas* canvas) {
     const COLORREF wanted = static_cast<COLORREF>(ColorToRGB(canvas->Brush()->Color()));
-    return GetNearestColor(canvas->Handle(), wanted) == wanted;
+    const HDC dc = canvas->Handle();
+    ExactColourAnswers& memo = ColourAnswers();
+    if (memo.scopes == 0) return GetNearestColor(dc, wanted) == wanted;
+    if (memo.dc != dc) {
+        memo.dc = dc;
+        memo.answers.clear();
+    }
+    for (const auto& [colour, exact] : memo.answers)
+        if (colour == wanted) return exact;
+    const bool exact = GetNearestColor(dc, wanted) == wanted;
+    memo.answers.emplace_back(wanted, exact);
+    return exact;
 }
 
 }  // namespace
+
+TCellColourMemo::TCellColourMemo() { ++ColourAnswers().scopes; }
+
+TCellColourMemo::~TCellColourMemo() {
+    ExactColourAnswers& memo = ColourAnswers();
+    if (--memo.scopes > 0) return;
+    memo.dc = nullptr;
+    memo.answers.clear();
+}
 
 TBitmap* AcquireSharedBitmap() {
     SharedBitmap& shared = Shared();
@@ -112,18 +145,21 @@ void DrawCellText(TCanvas* canvas, const TRect& rect, bool fillRect, int dx, int
     if (endEllipsis) shown = ShortenTextToWidth(text, canvas, rect.Width() - dx);
     const TFontStyles style = canvas->Font()->Style();
     const bool measured = alignment != taLeftJustify && (style.Contains(fsBold) || style.Contains(fsItalic));
-    const int width = measured ? MeasureTextWidth(canvas, shown) : canvas->TextWidth(shown);
+    // Left-justified text at the top needs no measuring: a cell is measured only where it places the text.
+    const auto width = [&] { return measured ? MeasureTextWidth(canvas, shown) : canvas->TextWidth(shown); };
     int x;
     switch (alignment) {
-    case taRightJustify: x = rect.Right - width - 3; break;
-    case taCenter: x = rect.Left + (rect.Right - rect.Left) / 2 - width / 2; break;
+    case taRightJustify: x = rect.Right - width() - 3; break;
+    case taCenter: x = rect.Left + (rect.Right - rect.Left) / 2 - width() / 2; break;
     default: x = rect.Left + dx; break;
     }
     int y = rect.Top + dy;
-    const int textHeight = canvas->TextHeight(shown.empty() ? String("W") : shown);
-    if (textHeight < rect.Height() - dy) {
-        if (layout == tlCenter) y = (rect.Top + rect.Bottom - textHeight) / 2;
-        if (layout == tlBottom) y = rect.Bottom - textHeight;
+    if (layout == tlCenter || layout == tlBottom) {
+        const int textHeight = canvas->TextHeight(shown.empty() ? String("W") : shown);
+        if (textHeight < rect.Height() - dy) {
+            if (layout == tlCenter) y = (rect.Top + rect.Bottom - textHeight) / 2;
+            if (layout == tlBottom) y = rect.Bottom - textHeight;
+        }
     }
     const TBrushStyle saved = canvas->Brush()->Style();
     if (!fillRect) canvas->Brush()->SetStyle(bsClear);

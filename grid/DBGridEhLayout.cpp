@@ -39,12 +39,14 @@ void TCustomDBGridEh::DeferLayout() {
         MSG queued;
         if (!PeekMessageW(&queued, WindowHandle(), kDeferredLayoutMessage, kDeferredLayoutMessage, PM_NOREMOVE))
             PostMessageW(WindowHandle(), kDeferredLayoutMessage, 0, 0);
+        deferredLayoutQueued_ = true;
     }
     if (LayoutLock() > 0 || core_->UpdateLock() > 0) core_->ReleaseLayout();
 }
 
 void TCustomDBGridEh::WMDeferredLayout(TMessage& m) {
     m.Result = 0;
+    deferredLayoutQueued_ = false;
     if (LayoutLock() == 0 && core_->UpdateLock() == 0) {
         RelayoutColumns();
         return;
@@ -52,15 +54,19 @@ void TCustomDBGridEh::WMDeferredLayout(TMessage& m) {
     // Still locked: once more later, leaving the locks to whoever holds them.
     MSG queued;
     if (HandleAllocated() &&
-        !PeekMessageW(&queued, WindowHandle(), kDeferredLayoutMessage, kDeferredLayoutMessage, PM_NOREMOVE))
+        !PeekMessageW(&queued, WindowHandle(), kDeferredLayoutMessage, kDeferredLayoutMessage, PM_NOREMOVE)) {
         PostMessageW(WindowHandle(), kDeferredLayoutMessage, 0, 0);
+        deferredLayoutQueued_ = true;
+    }
 }
 
 // ---- The layout -------------------------------------------------------------------------------------------
 
 void TCustomDBGridEh::InternalLayout() {
     if (IsGridLoading() || (ComponentState() & csDestroying) || !Columns()) return;
-    if (HandleAllocated()) DropQueuedMessage(WindowHandle(), kDeferredLayoutMessage);
+    // Only a posted layout can be waiting in the queue (asking the queue costs a trip to the system).
+    if (deferredLayoutQueued_ && HandleAllocated()) DropQueuedMessage(WindowHandle(), kDeferredLayoutMessage);
+    deferredLayoutQueued_ = false;
     {
         TValueScope inProgress(layoutInProgress_, true);
         const TDBGridOptions options = Options();
@@ -124,7 +130,10 @@ void TCustomDBGridEh::LayoutRowHeight(TDBGridOptions options) {
     const TRowHeightEh height = CalcRowHeightEh(rows);
     rowHeight_ = height.RowHeight;
     rowLines_ = height.RowLines;
-    SetDefaultRowHeight(std::max(height.DefaultRowHeight, 1));
+    // The same height again would only put every row back to it (and the grid through a settle)
+    // before UpdateRowCount gives each row its height.
+    const int defaultHeight = std::max(height.DefaultRowHeight, 1);
+    if (defaultHeight != DefaultRowHeight()) SetDefaultRowHeight(defaultHeight);
     editButtonHeight_ = (editButtonWidth_ * 3 + 1) / 2 >= DefaultRowHeight()
                             ? DefaultRowHeight()
                             : StandardEditButtonHeight(editButtonWidth_, Flat());
@@ -261,8 +270,18 @@ void TCustomDBGridEh::UpdateRowCount() {
     const int newCount = static_cast<int>(heights.size());
     if (Row() >= newCount) MoveColRow(Col(), newCount - 1, true, false);
     SetRowCount(newCount);
-    for (int r = 0; r < newCount; ++r)
-        if (RowHeights(r) != heights[static_cast<std::size_t>(r)]) SetRowHeights(r, heights[static_cast<std::size_t>(r)]);
+    // The rows take their heights first, then the grid settles once (scroll range, repaint, editor).
+    const bool wasBatching = batchingRowHeights_;
+    bool changed = false;
+    {
+        TValueScope batching(batchingRowHeights_, true);
+        for (int r = 0; r < newCount; ++r)
+            if (RowHeights(r) != heights[static_cast<std::size_t>(r)]) {
+                SetRowHeights(r, heights[static_cast<std::size_t>(r)]);
+                changed = true;
+            }
+    }
+    if (changed && !wasBatching) RowHeightsChanged();
     if (active) SyncActiveRecord();
     if (oldCount != newCount) UpdateVertScrollBar();
 }
@@ -510,6 +529,7 @@ void TCustomDBGridEh::ColWidthsChanged() {
 }
 
 void TCustomDBGridEh::RowHeightsChanged() {
+    if (batchingRowHeights_) return;
     if (!layoutInProgress_ && GridState() == gsRowSizing && rowSizingAllowed_) {
         const int lastData = RowCount() - 1 - (shapeFooterRows_ > 0 ? shapeFooterRows_ + 1 : 0);
         for (int r = titleOffset_; r <= lastData; ++r)

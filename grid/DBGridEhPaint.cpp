@@ -138,6 +138,7 @@ void TCustomDBGridEh::Paint() {
     }
     pass.RowsSelected = SelectedRowBookmarks()->Count() > 0;
     TPaintPassScope scope(pass_, &pass, link);
+    const TCellColourMemo colours;
     headTree_->ClearDrawn();
     canvas->SetFont(Font());
 

@@ -108,8 +108,8 @@ void TCustomDBGridEh::StartIncSearch(const String& text, int timeout, int direct
 }
 
 void TCustomDBGridEh::StopIncSearch() {
+    if (!incSearchActive_) return;  // the search's timer runs only while it does
     if (HandleAllocated()) KillTimer(WindowHandle(), kIncSearchTimer);
-    if (!incSearchActive_) return;
     incSearchActive_ = false;
     incSearchText_.clear();
     InvalidateGridRow(Row());
