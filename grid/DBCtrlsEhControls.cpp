@@ -7,6 +7,7 @@
 #include "Graphics.h"
 #include "Lists.h"
 #include "Menus.h"
+#include "ScopeGuards.h"
 #include "TypeRegistry.h"
 #include "WinApi.h"
 
@@ -447,14 +448,8 @@ void TCustomDBEditEh::UpdateReadOnlyState() {
 }
 
 void TCustomDBEditEh::SetTextQuietly(const String& text) {
-    quiet_ = true;
-    try {
-        if (Text() != text) SetText(text);
-    } catch (...) {
-        quiet_ = false;
-        throw;
-    }
-    quiet_ = false;
+    TScopedFlag scope(quiet_);
+    if (Text() != text) SetText(text);
 }
 
 void TCustomDBEditEh::SetTextInternally(const String& text) { SetTextQuietly(text); }
@@ -785,14 +780,8 @@ void TCustomDBEditEh::UpdateData() {
     if (focused_) ValidateEdit();
     bool handled = false;
     if (OnUpdateData) {
-        posting_ = true;
-        try {
-            OnUpdateData(this, handled);
-        } catch (...) {
-            posting_ = false;
-            throw;
-        }
-        posting_ = false;
+        TScopedFlag scope(posting_);
+        OnUpdateData(this, handled);
     }
     if (!handled) PostData();
     if (HandleAllocated()) SetModified(false);
@@ -1123,20 +1112,14 @@ void TCustomDBComboBoxEh::InternalSetItemIndex(int value) {
     itemIndex_ = value;
     value_ = value >= 0 && Keyed() ? Variant(keyItems_->Get(value)) : Null();
     if (listVisible_ && list_) list_->SetItemIndex(value);
-    settingIndex_ = true;
-    try {
-        // Not the person's typing: the recently-used list stays shut.
-        if (Keyed()) {
-            SetTextQuietly(value >= 0 ? items_->Get(value) : String());
-        } else if (value >= 0) {
-            SetTextQuietly(items_->Get(value));
-            if (HandleAllocated()) SetModified(true);
-        }
-    } catch (...) {
-        settingIndex_ = false;
-        throw;
+    TScopedFlag scope(settingIndex_);
+    // Not the person's typing: the recently-used list stays shut.
+    if (Keyed()) {
+        SetTextQuietly(value >= 0 ? items_->Get(value) : String());
+    } else if (value >= 0) {
+        SetTextQuietly(items_->Get(value));
+        if (HandleAllocated()) SetModified(true);
     }
-    settingIndex_ = false;
 }
 
 void TCustomDBComboBoxEh::SetItemIndex(int value) {
@@ -1179,14 +1162,10 @@ void TCustomDBComboBoxEh::InternalSetValue(const Variant& value) {
 void TCustomDBComboBoxEh::StoreValueAndText(const Variant& value, const String& text) {
     value_ = value;
     if (DataLink()->DataIndependent()) DataLink()->StoreDataIndependentValue(Keyed() ? value : Variant(text));
-    settingIndex_ = true;
-    try {
+    {
+        TScopedFlag scope(settingIndex_);
         SetTextQuietly(text);
-    } catch (...) {
-        settingIndex_ = false;
-        throw;
     }
-    settingIndex_ = false;
     itemIndex_ = Keyed() ? ComboIndexOfKey(items_.get(), keyItems_.get(), value)
                          : ComboLocate(items_.get(), items_->Count(), text, false);
 }
@@ -1662,20 +1641,14 @@ bool TCustomDBCheckBoxEh::UpdateAction(TBasicAction* action) { return link_->Upd
 
 void TCustomDBCheckBoxEh::UpdateData(TObject*) {
     bool handled = false;
-    posting_ = true;
-    try {
-        if (OnUpdateData) OnUpdateData(this, handled);
-        if (!handled) {
-            if (link_->DataIndependent())
-                link_->SetValue(CheckBoxStateValue(State()));
-            else
-                PostCheckBoxState(link_->Field(), State(), valueChecked_, valueUnchecked_);
-        }
-    } catch (...) {
-        posting_ = false;
-        throw;
+    TScopedFlag scope(posting_);
+    if (OnUpdateData) OnUpdateData(this, handled);
+    if (!handled) {
+        if (link_->DataIndependent())
+            link_->SetValue(CheckBoxStateValue(State()));
+        else
+            PostCheckBoxState(link_->Field(), State(), valueChecked_, valueUnchecked_);
     }
-    posting_ = false;
 }
 
 void TCustomDBCheckBoxEh::Toggle() {
@@ -1724,14 +1697,10 @@ void TCustomDBCheckBoxEh::DoExit() {
 
 bool TCustomDBCheckBoxEh::TakeFocusForPress() {
     if (!HandleAllocated() || Focused() || !CanFocus()) return true;
-    clicksDisabled_ = true;
-    try {
+    {
+        TScopedFlag scope(clicksDisabled_);
         SetFocus();
-    } catch (...) {
-        clicksDisabled_ = false;
-        throw;
     }
-    clicksDisabled_ = false;
     return Focused();
 }
 

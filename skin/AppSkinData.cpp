@@ -1,5 +1,6 @@
 #include "AppSkinData.h"
 
+#include "AppSkinScrollbar.h"
 #include "SkinArchive.h"
 #include "SkinBitmapUtils.h"
 #include "SkinIni.h"
@@ -223,9 +224,7 @@ void TSkinData::SetActive(bool value) {
 void TSkinData::Loaded() {
     inherited::Loaded();
     if ((ComponentState() & csDesigning) != 0) return;
-    using TGetScrollBarInfo = BOOL(WINAPI*)(HWND, LONG, void*);
-    if (!reinterpret_cast<TGetScrollBarInfo>(GetProcAddress(GetModuleHandleW(L"user32.dll"), "GetScrollBarInfo")))
-        SkinControls &= ~SkinBit(xcScrollbar);
+    if (!HasScrollBarInfo()) SkinControls &= ~SkinBit(xcScrollbar);
     BuildCaptionFont();
     if (SkinFormtype != sfMainform) {
         StartSkinManager();
@@ -899,11 +898,6 @@ void TrackMouseLeave(HWND window) {
     track.hwndTrack = window;
     track.dwHoverTime = 0;
     TrackMouseEvent(&track);
-}
-
-bool HasScrollBarInfo(HWND window, LONG object, SCROLLBARINFO& info) {
-    info.cbSize = sizeof info;
-    return GetScrollBarInfo(window, object, &info) != FALSE;
 }
 
 bool ComboBoxInfoOf(HWND window, COMBOBOXINFO& info) {

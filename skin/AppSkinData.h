@@ -274,7 +274,5 @@ void CopyBitmap(TBitmap* source, TBitmap* dest);
 TControl* ControlOfWindow(HWND window);
 // Asks for one WM_MOUSELEAVE when the mouse leaves the window.
 void TrackMouseLeave(HWND window);
-// The system's scroll-bar facts of a window's bar (OBJID_HSCROLL, OBJID_VSCROLL or OBJID_CLIENT).
-bool HasScrollBarInfo(HWND window, LONG object, SCROLLBARINFO& info);
 // The parts of a combo box (sizes, button state, edit and list windows).
 bool ComboBoxInfoOf(HWND window, COMBOBOXINFO& info);
