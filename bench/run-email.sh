@@ -3,7 +3,8 @@
 # shell writing the same addresses (trimmed, non-empty, in the list's order) to a file. Prints:
 #   name: ratio R (vestrel A ms, peer B ms)
 # Target: seconds at most for 20,000 persons (the export must not scroll the grid through the rows).
-# Environment: VESTREL_BENCH_WIN_BUILD (build folder), VESTREL_BENCH_EMAIL_PERSONS (default 20000),
+# Environment: VESTREL_BENCH_CPU (the one CPU of the Wine session, see wine-bench.sh),
+# VESTREL_BENCH_WIN_BUILD (build folder), VESTREL_BENCH_EMAIL_PERSONS (default 20000),
 # VESTREL_BENCH_REPEATS (default 3).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -12,15 +13,11 @@ persons=${VESTREL_BENCH_EMAIL_PERSONS:-20000}
 repeats=${VESTREL_BENCH_REPEATS:-3}
 command -v sqlite3 >/dev/null || { echo "bench: the sqlite3 shell is missing (scripts/setup.sh installs it)" >&2; exit 1; }
 
-cmake -S "$root" -B "$build" -G Ninja -Wno-dev -DCMAKE_BUILD_TYPE=Release \
-      -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-x86_64-w64-mingw32.cmake" >/dev/null
-cmake --build "$build" --target emailexport >/dev/null
-source "$root/scripts/wine-env.sh"
-wine_ensure_prefix
-wine_ensure_display
-trap wine_stop_display EXIT
+source "$root/bench/wine-bench.sh"
+bench_build_windows emailexport
+bench_start_wine
 folder="$build/emailexport-data"
-out=$("$root/scripts/wine-run.sh" "$build/bench/emailexport.exe" "Z:$build/Vestrel/DataBase/Custom.mdb" "Z:$folder" \
+out=$(wine_run "$build/bench/emailexport.exe" "Z:$build/Vestrel/DataBase/Custom.mdb" "Z:$folder" \
       "$persons" "$repeats" | tr -d '\r')
 database="$folder/DataBase/Custom.mdb"
 [ -f "$folder/Export/bench.txt" ] || { echo "bench: emailexport wrote no file" >&2; printf '%s\n' "$out" >&2; exit 1; }

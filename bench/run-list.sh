@@ -3,7 +3,8 @@
 # sqlite3 shell running the same statement over the same persons. Prints one line per way:
 #   name: ratio R (vestrel A ms, peer B ms)
 # Target: every load under 200 ms at 2,000 persons.
-# Environment: VESTREL_BENCH_WIN_BUILD (build folder), VESTREL_BENCH_PERSONS (default 2000),
+# Environment: VESTREL_BENCH_CPU (the one CPU of the Wine session, see wine-bench.sh),
+# VESTREL_BENCH_WIN_BUILD (build folder), VESTREL_BENCH_PERSONS (default 2000),
 # VESTREL_BENCH_REPEATS (default 5).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -12,15 +13,11 @@ persons=${VESTREL_BENCH_PERSONS:-2000}
 repeats=${VESTREL_BENCH_REPEATS:-5}
 command -v sqlite3 >/dev/null || { echo "bench: the sqlite3 shell is missing (scripts/setup.sh installs it)" >&2; exit 1; }
 
-cmake -S "$root" -B "$build" -G Ninja -Wno-dev -DCMAKE_BUILD_TYPE=Release \
-      -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-x86_64-w64-mingw32.cmake" >/dev/null
-cmake --build "$build" --target listload >/dev/null
-source "$root/scripts/wine-env.sh"
-wine_ensure_prefix
-wine_ensure_display
-trap wine_stop_display EXIT
+source "$root/bench/wine-bench.sh"
+bench_build_windows listload
+bench_start_wine
 folder="$build/listload-data"
-out=$("$root/scripts/wine-run.sh" "$build/bench/listload.exe" "Z:$build/Vestrel/DataBase/Custom.mdb" "Z:$folder" \
+out=$(wine_run "$build/bench/listload.exe" "Z:$build/Vestrel/DataBase/Custom.mdb" "Z:$folder" \
       "$persons" "$repeats" | tr -d '\r')
 database="$folder/DataBase/Custom.mdb"
 [ -f "$database" ] || { echo "bench: listload wrote no database" >&2; printf '%s\n' "$out" >&2; exit 1; }

@@ -5,13 +5,14 @@
 # Prints the time per step, one line per way:
 #   name: ratio R (vestrel A ms, peer B ms)
 # Target: ratio <= 1 (the grid's step takes at most as long as the list view's).
-# Environment: VESTREL_BENCH_WIN_BUILD (build folder), VESTREL_BENCH_RECORDS (default 100000).
+# Environment: VESTREL_BENCH_CPU (the one CPU of the Wine session, see wine-bench.sh),
+# VESTREL_BENCH_WIN_BUILD (build folder), VESTREL_BENCH_RECORDS (default 100000).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${VESTREL_BENCH_WIN_BUILD:-$root/build/bench-win}
 records=${VESTREL_BENCH_RECORDS:-100000}
 
-cmake -S "$root" -B "$build" -G Ninja -Wno-dev -DCMAKE_BUILD_TYPE=Release \
-      -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-x86_64-w64-mingw32.cmake" >/dev/null
-cmake --build "$build" --target gridscroll >/dev/null
-"$root/scripts/wine-run.sh" "$build/bench/gridscroll.exe" "$records" | tr -d '\r'
+source "$root/bench/wine-bench.sh"
+bench_build_windows gridscroll
+bench_start_wine
+wine_run "$build/bench/gridscroll.exe" "$records" | tr -d '\r'

@@ -6,7 +6,8 @@
 # - skin-repaint: full repaints of a 1000 x 700 window with 40 child controls, skinned against
 #   the same window unskinned (best of 5 rounds of 200; target <= 1.3).
 # - skin-repaint-cpu: the same, in the painting thread's processor time (less disturbed by load).
-# Environment: VESTREL_BENCH_WIN_BUILD (build folder, default build/windows-x64).
+# Environment: VESTREL_BENCH_CPU (the one CPU of the Wine session, see wine-bench.sh),
+# VESTREL_BENCH_WIN_BUILD (build folder, default build/windows-x64).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${VESTREL_BENCH_WIN_BUILD:-$root/build/windows-x64}
@@ -14,10 +15,8 @@ build=${VESTREL_BENCH_WIN_BUILD:-$root/build/windows-x64}
 [ -f "$build/build.ninja" ] || cmake -S "$root" -B "$build" -G Ninja -Wno-dev \
   -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-x86_64-w64-mingw32.cmake" >/dev/null
 cmake --build "$build" --target skinframe vestrel_skins >/dev/null
-source "$root/scripts/wine-env.sh"
-wine_ensure_prefix
-wine_ensure_display
-trap wine_stop_display EXIT
+source "$root/bench/wine-bench.sh"
+bench_start_wine
 bench="$build/bench/skinframe.exe"
 skin="$build/generated/skin/calm.skn"
 wine_run "$bench" start-plain >/dev/null 2>&1 || true  # warms the prefix
