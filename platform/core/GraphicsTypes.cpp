@@ -56,6 +56,8 @@ TColor ColorToRGB(TColor color) {
     default: return clBlack;
     }
 }
+
+void ForgetSystemColors() {}  // the classic scheme does not change
 #endif
 
 namespace {

@@ -160,6 +160,8 @@ constexpr TColor clDefault = 0x20000000;
 // The RGB value of `color`: a system colour is looked up (on Windows GetSysColor, in the native build
 // the classic scheme's value); any other value is returned as it is (clNone and clDefault included).
 TColor ColorToRGB(TColor color);
+// Windows: the system colours changed (WM_SYSCOLORCHANGE); ColorToRGB asks the system again.
+void ForgetSystemColors();
 // The colour names form descriptions write ("clBtnFace", ...), for integer colour properties.
 std::span<const TIdentMapEntry> ColorIdents();
 

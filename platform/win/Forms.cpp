@@ -131,6 +131,7 @@ void EnableWindows(const std::vector<HWND>& windows) {
 }
 
 LRESULT CALLBACK ApplicationWndProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == WM_SYSCOLORCHANGE) ForgetSystemColors();
     return DefWindowProcW(window, msg, wParam, lParam);
 }
 

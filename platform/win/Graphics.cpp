@@ -1,6 +1,8 @@
 #include "Graphics.h"
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <bit>
 #include <csetjmp>
 #include <cstdio>
@@ -84,9 +86,31 @@ static_assert([] {
     return true;
 }());
 
+namespace {
+
+// The system colours as last asked, bit 32 set when known. GetSysColor can be a call into another
+// process, and a painted grid asks for a few colours hundreds of times; the system announces every
+// change with WM_SYSCOLORCHANGE, on which the window procedures call ForgetSystemColors.
+constexpr int kSystemColorCount = COLOR_MENUBAR + 1;
+std::array<std::atomic<std::uint64_t>, kSystemColorCount> gSystemColors{};
+constexpr std::uint64_t kKnownColor = std::uint64_t{1} << 32;
+
+}  // namespace
+
 TColor ColorToRGB(TColor color) {
-    if (color < 0) return static_cast<TColor>(GetSysColor(color & 0xFF));
-    return color;
+    if (color >= 0) return color;
+    const int index = color & 0xFF;
+    if (index >= kSystemColorCount) return static_cast<TColor>(GetSysColor(index));
+    std::uint64_t known = gSystemColors[index].load(std::memory_order_relaxed);
+    if (!(known & kKnownColor)) {
+        known = GetSysColor(index) | kKnownColor;
+        gSystemColors[index].store(known, std::memory_order_relaxed);
+    }
+    return static_cast<TColor>(known & 0xFFFFFFFF);
+}
+
+void ForgetSystemColors() {
+    for (auto& color : gSystemColors) color.store(0, std::memory_order_relaxed);
 }
 
 // ---- Drawing tools --------------------------------------------------------------------------------

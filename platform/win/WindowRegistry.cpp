@@ -304,6 +304,7 @@ LRESULT CALLBACK ControlWndProc(HWND window, UINT msg, WPARAM wParam, LPARAM lPa
     }
     if (msg >= WM_MOUSEFIRST && msg <= WM_MOUSELAST && Application)
         Application->RelayHintMessage(window, msg, wParam, lParam);
+    if (msg == WM_SYSCOLORCHANGE) ForgetSystemColors();
     TMessage m{msg, wParam, lParam, 0};
     TBusyGuard guard(control);
     try {

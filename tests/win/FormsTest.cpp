@@ -4,6 +4,7 @@
 #include "Dialogs.h"
 #include "MessageRecorder.h"
 #include "TestControls.h"
+#include "ScopeGuards.h"
 #include "TypeRegistry.h"
 
 #include <gtest/gtest.h>
@@ -843,6 +844,31 @@ TEST_F(FormsTest, ScreenCursorAndTheCursorRegistry) {
     EXPECT_GT(Screen->Width(), 0);
     EXPECT_GT(Screen->Height(), 0);
     EXPECT_NE(Screen->MonitorFromPoint(Point(0, 0)), nullptr);
+}
+
+// The system colours are asked once and again after the system announces a change.
+TEST_F(FormsTest, SystemColourChangeReachesColoursAfterTheAnnouncement) {
+    Owned<TForm> form(New<TForm>(nullptr));
+    HWND window = form->Handle();
+    const COLORREF original = GetSysColor(COLOR_INFOBK);
+    EXPECT_EQ(static_cast<COLORREF>(ColorToRGB(clInfoBk)), original);
+    const COLORREF changed = original == RGB(1, 2, 3) ? RGB(4, 5, 6) : RGB(1, 2, 3);
+    const int element = COLOR_INFOBK;
+    ASSERT_TRUE(SetSysColors(1, &element, &changed));
+    auto restore = OnScopeExit([&] {
+        SetSysColors(1, &element, &original);
+        SendMessageW(window, WM_SYSCOLORCHANGE, 0, 0);
+    });
+    SendMessageW(window, WM_SYSCOLORCHANGE, 0, 0);
+    EXPECT_EQ(static_cast<COLORREF>(ColorToRGB(clInfoBk)), changed);
+
+    // A bitmap filled afterwards paints the new colour.
+    auto bitmap = std::make_unique<TBitmap>();
+    bitmap->SetPixelFormat(pf24bit);
+    bitmap->SetSize(2, 2);
+    bitmap->Canvas()->Brush()->SetColor(clInfoBk);
+    bitmap->Canvas()->FillRect(Rect(0, 0, 2, 2));
+    EXPECT_EQ(GetPixel(bitmap->Canvas()->Handle(), 1, 1), changed);
 }
 
 }  // namespace
