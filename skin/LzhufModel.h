@@ -123,11 +123,13 @@ inline void THuffmanModel::UpdateLeaf(int c, Watcher& watcher) {
 }
 
 template <class Watcher>
-inline void THuffmanModel::Climb(int c, Watcher& watcher) {
+inline void THuffmanModel::Climb(int node, Watcher& watcher) {
+    // Unsigned, so that the nodes index without widening.
+    unsigned c = static_cast<unsigned>(node);
     do {
         const unsigned k = ++freq[c];
-        if (k > freq[c + 1]) c = Promote(c, k, watcher);
-        c = prnt[c];
+        if (k > freq[c + 1]) [[unlikely]] c = static_cast<unsigned>(Promote(static_cast<int>(c), k, watcher));
+        c = static_cast<unsigned>(prnt[c]);
     } while (c != 0);
 }
 
