@@ -192,12 +192,21 @@ bool TLZH::Decode(const std::uint8_t* input, std::size_t length, std::size_t siz
     std::size_t count = 0;
     const int* const son = model->son.data();
     while (count < size) {
-        if (bits.count < TTopCodes::kBits) bits.Refill();  // the table's code must be in the buffer
+        // The table's code and the bit after it must be in the buffer.
+        if (bits.count <= TTopCodes::kBits) bits.Refill();
         const unsigned code = bits.Peek(TTopCodes::kBits);
         const unsigned entry = top.Entry(code);
         bits.Skip(top.Length(entry));
         int at = top.Node(entry);
         int node = son[at];
+        {
+            // One level past the table without a branch: whether a code goes on there is about
+            // as likely as not.
+            const int inner = node < T ? 1 : 0;
+            at = inner ? node + static_cast<int>(bits.Peek(1)) : at;
+            bits.Skip(inner);
+            node = son[at];
+        }
         while (node < T) {
             if (bits.count == 0) bits.Refill();  // only a very deep tree gets here
             at = node + static_cast<int>(bits.Peek(1));
