@@ -104,20 +104,20 @@ inline void THuffmanModel::UpdateFrom(int node, Watcher& watcher) {
 }
 
 template <class Watcher>
-inline void THuffmanModel::UpdateLeaf(int c, Watcher& watcher) {
+inline void THuffmanModel::UpdateLeaf(int leaf, Watcher& watcher) {
     if (freq[R] == MAX_FREQ) {
-        UpdateFrom(c, watcher);
+        UpdateFrom(leaf, watcher);
         return;
     }
     // The leaf moves to l, the last node whose count is below its new one; without a move l is
     // the leaf's own node, and the move below changes nothing but the count.
-    const unsigned k = freq[c] + 1u;
-    const int below = CountBelow(freq.data() + c + 1, k);
-    int l = c + below;
-    if ((below == RUN_SPAN) | ((below != 0) & watcher.Watches(c, l))) [[unlikely]] {
-        l = PromoteFar(c, l, k, watcher);
+    const unsigned k = freq[leaf] + 1u;
+    const int below = CountBelow(freq.data() + leaf + 1, k);
+    int l = leaf + below;
+    if ((below == RUN_SPAN) | ((below != 0) & watcher.Watches(leaf, l))) [[unlikely]] {
+        l = PromoteFar(leaf, l, k, watcher);
     } else {
-        Move(c, l, k);
+        Move(leaf, l, k);
     }
     Climb(prnt[l], watcher);
 }
