@@ -40,10 +40,10 @@ public:
     // and AfterSwap(a, b) are called around the exchange. Rebuilt() follows a reconstruction.
     template <class Watcher>
     void UpdateFrom(int node, Watcher& watcher);
-    // The same, given the nodes from the root's child down to the leaf (`path[depth - 1]`): the
-    // path is climbed from memory until the first exchange moves the count elsewhere.
+    // The same from the node that holds the symbol's leaf, taking the leaf's step without a
+    // branch on whether it moves: that is as likely as not.
     template <class Watcher>
-    void UpdateAlong(const std::uint16_t* path, int depth, Watcher& watcher);
+    void UpdateLeaf(int leaf, Watcher& watcher);
 
     // freq[T] and the RUN_SPAN - 1 past it are 0xFFFF sentinels: a node's next RUN_SPAN counts
     // can always be read.
@@ -104,29 +104,32 @@ inline void THuffmanModel::UpdateFrom(int node, Watcher& watcher) {
 }
 
 template <class Watcher>
-inline void THuffmanModel::UpdateAlong(const std::uint16_t* path, int depth, Watcher& watcher) {
+inline void THuffmanModel::UpdateLeaf(int leaf, Watcher& watcher) {
     if (freq[R] == MAX_FREQ) {
-        UpdateFrom(path[depth - 1], watcher);
+        UpdateFrom(leaf, watcher);
         return;
     }
-    std::uint16_t* const f = freq.data();
-    for (int d = depth - 1; d >= 0; --d) {
-        const int c = path[d];
-        const unsigned k = ++f[c];
-        if (k > f[c + 1]) {
-            Climb(prnt[Promote(c, k, watcher)], watcher);
-            return;
-        }
+    // The leaf moves to l, the last node whose count is below its new one; without a move l is
+    // the leaf's own node, and the move below changes nothing but the count.
+    const unsigned k = freq[leaf] + 1u;
+    const int below = CountBelow(freq.data() + leaf + 1, k);
+    int l = leaf + below;
+    if ((below == RUN_SPAN) | ((below != 0) & watcher.Watches(leaf, l))) [[unlikely]] {
+        l = PromoteFar(leaf, l, k, watcher);
+    } else {
+        Move(leaf, l, k);
     }
-    ++f[R];  // the root outweighs everything: it never moves
+    Climb(prnt[l], watcher);
 }
 
 template <class Watcher>
-inline void THuffmanModel::Climb(int c, Watcher& watcher) {
+inline void THuffmanModel::Climb(int node, Watcher& watcher) {
+    // Unsigned, so that the nodes index without widening.
+    unsigned c = static_cast<unsigned>(node);
     do {
         const unsigned k = ++freq[c];
-        if (k > freq[c + 1]) c = Promote(c, k, watcher);
-        c = prnt[c];
+        if (k > freq[c + 1]) [[unlikely]] c = static_cast<unsigned>(Promote(static_cast<int>(c), k, watcher));
+        c = static_cast<unsigned>(prnt[c]);
     } while (c != 0);
 }
 

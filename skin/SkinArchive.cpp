@@ -62,8 +62,7 @@ struct TBitInput {
 };
 
 // The top levels of the decoder's tree as a table: the next kBits bits of the stream lead straight
-// to the node a bit-by-bit walk from the root reaches after them, or to the leaf it meets sooner,
-// and to the nodes passed on the way (the update climbs them back).
+// to the node a bit-by-bit walk from the root reaches after them, or to the leaf it meets sooner.
 // The model tells the table of every exchange of subtrees; only one that involves a node above
 // depth kBits changes the table, and then only the codes under the two nodes are filled again.
 class TTopCodes {
@@ -76,8 +75,6 @@ public:
     unsigned Entry(unsigned code) const { return entries_[code]; }
     static int Node(unsigned entry) { return static_cast<int>(entry & 0x3FF); }
     static int Length(unsigned entry) { return static_cast<int>(entry >> 10); }
-    // The nodes the code passes, from the root's child on (as many as the entry's length).
-    const std::uint16_t* Path(unsigned code) const { return paths_[code].data(); }
 
     bool Watches(int a, int b) const { return (inside_[a] | inside_[b]) != 0; }
     void BeforeSwap(int a, int b) {
@@ -111,35 +108,24 @@ private:
     }
     // Fills the codes under a node of the table's levels again (not the root: it never moves).
     void Refill(int node) {
-        const int depth = depth_[node];
-        const unsigned code = code_[node];
-        // The nodes above it are those any of its codes passed.
-        trail_ = paths_[code << (kBits - depth)];
-        Fill(node, code, depth);
+        Fill(node, code_[node], depth_[node]);
     }
-    // Fills the codes under `node`, which the code `code` of `depth` (< kBits) bits reaches;
-    // trail_ holds the nodes above it.
+    // Fills the codes under `node`, which the code `code` of `depth` (< kBits) bits reaches.
     void Fill(int node, unsigned code, int depth) {
         inside_[node] = 1;
         code_[node] = static_cast<std::uint16_t>(code);
         depth_[node] = static_cast<std::uint8_t>(depth);
-        if (depth > 0) trail_[depth - 1] = static_cast<std::uint16_t>(node);
         const int s = son_[node];
         if (s >= T) {
             const unsigned spare = static_cast<unsigned>(kBits - depth);
             const auto entry = static_cast<std::uint16_t>(node | depth << 10);
-            for (unsigned k = code << spare, end = (code + 1) << spare; k < end; ++k) {
-                entries_[k] = entry;
-                paths_[k] = trail_;
-            }
+            for (unsigned k = code << spare, end = (code + 1) << spare; k < end; ++k) entries_[k] = entry;
             return;
         }
         for (int bit = 0; bit < 2; ++bit) {
             const unsigned next = code << 1 | static_cast<unsigned>(bit);
             if (depth + 1 == kBits) {
                 entries_[next] = static_cast<std::uint16_t>((s + bit) | kBits << 10);
-                paths_[next] = trail_;
-                paths_[next][kBits - 1] = static_cast<std::uint16_t>(s + bit);
             } else {
                 Fill(s + bit, next, depth + 1);
             }
@@ -153,9 +139,6 @@ private:
     std::array<std::uint16_t, T> code_{};   // for those: the code that reaches them ...
     std::array<std::uint8_t, T> depth_{};   // ... and its length
     std::array<std::uint16_t, 1 << kBits> entries_{};
-    using TPath = std::array<std::uint16_t, kBits>;
-    std::array<TPath, 1 << kBits> paths_{};
-    TPath trail_{};
 };
 
 std::int32_t ReadInt32(const std::uint8_t* p) {
@@ -202,7 +185,6 @@ bool TLZH::Decode(const std::uint8_t* input, std::size_t length, std::size_t siz
     }
     std::unique_ptr<THuffmanModel> owned(model);
     TTopCodes top(*model);
-    std::uint16_t path[T];  // the nodes of the last walk; a path in the tree is shorter than its nodes
 
     const TPositionTables& tables = PositionTables();
     TBitInput bits{input, length};
@@ -210,18 +192,24 @@ bool TLZH::Decode(const std::uint8_t* input, std::size_t length, std::size_t siz
     std::size_t count = 0;
     const int* const son = model->son.data();
     while (count < size) {
-        if (bits.count < TTopCodes::kBits) bits.Refill();  // the table's code must be in the buffer
+        // The table's code and the bit after it must be in the buffer.
+        if (bits.count <= TTopCodes::kBits) bits.Refill();
         const unsigned code = bits.Peek(TTopCodes::kBits);
         const unsigned entry = top.Entry(code);
-        int depth = top.Length(entry);
-        bits.Skip(depth);
-        std::memcpy(path, top.Path(code), sizeof(std::uint16_t) * TTopCodes::kBits);
+        bits.Skip(top.Length(entry));
         int at = top.Node(entry);
         int node = son[at];
+        {
+            // One level past the table without a branch: whether a code goes on there is about
+            // as likely as not.
+            const int inner = node < T ? 1 : 0;
+            at = inner ? node + static_cast<int>(bits.Peek(1)) : at;
+            bits.Skip(inner);
+            node = son[at];
+        }
         while (node < T) {
             if (bits.count == 0) bits.Refill();  // only a very deep tree gets here
             at = node + static_cast<int>(bits.Peek(1));
-            path[depth++] = static_cast<std::uint16_t>(at);
             node = son[at];
             bits.Skip(1);
         }
@@ -229,7 +217,7 @@ bool TLZH::Decode(const std::uint8_t* input, std::size_t length, std::size_t siz
         // A literal is written before the update, which then need not keep it; a match's copy
         // writes over it.
         out[count] = static_cast<std::uint8_t>(c);
-        model->UpdateAlong(path, depth, top);
+        model->UpdateLeaf(at, top);
         if (c < 256) {
             ++count;
         } else {

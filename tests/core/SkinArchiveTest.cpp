@@ -1,6 +1,7 @@
 // The skin archive: the LZHUF decoder against hand-made and independently made streams, the
 // encoder through round trips, and the container reader against hostile containers.
 #include "../TestDataPaths.h"
+#include "LzhufModel.h"
 #include "SkinArchive.h"
 #include "SkinArchiveWriter.h"
 
@@ -170,6 +171,65 @@ TEST(LzhEncoder, RoundTrips) {
         EXPECT_TRUE(out == c.data);
     }
     EXPECT_LT(LzhEncode(Bytes(10000, ' ')).size(), 300u);
+}
+
+// Watches every exchange of subtrees, or none, and checks that each one it is told of before is
+// the one it is told of after.
+struct TPairingWatcher {
+    bool all = false;
+    int before[2] = {-1, -1};
+    int exchanges = 0;
+    int rebuilds = 0;
+    bool Watches(int, int) const { return all; }
+    void BeforeSwap(int a, int b) {
+        EXPECT_EQ(before[0], -1) << "an exchange began inside another";
+        before[0] = a;
+        before[1] = b;
+    }
+    void AfterSwap(int a, int b) {
+        EXPECT_EQ(before[0], a);
+        EXPECT_EQ(before[1], b);
+        before[0] = before[1] = -1;
+        ++exchanges;
+    }
+    void Rebuilt() { ++rebuilds; }
+};
+
+// The decoder updates the tree from the leaf it walked to, the encoder from the symbol: after
+// every symbol both trees must be the same, or the two sides drift apart.
+TEST(LzhufModel, UpdateFromTheLeafMatchesTheUpdateOfTheSymbol) {
+    using namespace lzhuf;
+    // Runs of one symbol, a few frequent symbols and a long tail: leaves that stay, move next
+    // door, and move past long runs of equal counts, and enough counts to rebuild the tree.
+    std::mt19937 random(7);
+    std::vector<int> symbols;
+    while (symbols.size() < 120000) {
+        const unsigned pick = random() % 16;
+        const int symbol = pick < 8 ? static_cast<int>(random() % 6)
+                                    : static_cast<int>(pick < 14 ? random() % 64 : random() % N_CHAR);
+        symbols.insert(symbols.end(), pick == 0 ? 1 + random() % 40 : 1, symbol);
+    }
+    for (const bool all : {false, true}) {
+        SCOPED_TRACE(all ? "every exchange watched" : "no exchange watched");
+        THuffmanModel bySymbol;
+        THuffmanModel byLeaf;
+        TPairingWatcher watcher;
+        watcher.all = all;
+        for (std::size_t i = 0; i < symbols.size(); ++i) {
+            bySymbol.Update(symbols[i]);
+            byLeaf.UpdateLeaf(byLeaf.prnt[symbols[i] + T], watcher);
+            // The parents of the nodes and the leaves of the symbols; the last element only takes
+            // the writes that have no place.
+            const bool sameParents = std::equal(bySymbol.prnt.begin(), bySymbol.prnt.end() - 1, byLeaf.prnt.begin());
+            if (bySymbol.freq != byLeaf.freq || bySymbol.son != byLeaf.son || !sameParents) {
+                FAIL() << "the trees differ after symbol " << i;
+            }
+        }
+        EXPECT_GT(watcher.rebuilds, 2);
+        if (all) {
+            EXPECT_GT(watcher.exchanges, 10000);
+        }
+    }
 }
 
 // About 1.5 MB of pictures of every kind a skin holds: flat frames, gradients and noisy textures.
