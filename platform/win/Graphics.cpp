@@ -11,6 +11,9 @@
 #include <string>
 #include <utility>
 
+#include <mutex>
+#include <unordered_map>
+
 #include <jpeglib.h>
 #include <jerror.h>
 
@@ -261,13 +264,35 @@ int TPen::Rop2() const {
     return codes[mode_];
 }
 
+namespace {
+
+// Solid and clear brushes are shared by colour for the program's life: a grid paints a few colours
+// in every cell, and each brush made and freed is a call into the system. Past kSharedBrushLimit
+// colours a brush makes its own again.
+constexpr std::size_t kSharedBrushLimit = 256;
+
+HBRUSH SharedBrush(const LOGBRUSH& description) {
+    static std::mutex lock;
+    static std::unordered_map<std::uint64_t, HBRUSH> brushes;
+    const std::uint64_t key = (std::uint64_t{description.lbStyle} << 32) | description.lbColor;
+    std::lock_guard<std::mutex> hold(lock);
+    if (auto it = brushes.find(key); it != brushes.end()) return it->second;
+    if (brushes.size() >= kSharedBrushLimit) return nullptr;
+    HBRUSH brush = CreateBrushIndirect(&description);
+    if (brush) brushes.emplace(key, brush);
+    return brush;
+}
+
+}  // namespace
+
 TBrush::~TBrush() {
-    if (handle_) DeleteObject(handle_);
+    if (handle_ && !sharedHandle_) DeleteObject(handle_);
 }
 
 void TBrush::HandleChanged() {
-    DeleteLater old{handle_};
+    DeleteLater old{sharedHandle_ ? nullptr : handle_};
     handle_ = nullptr;
+    sharedHandle_ = false;
     Changed();
 }
 
@@ -292,7 +317,9 @@ HBRUSH TBrush::Handle() const {
             description.lbStyle = BS_HATCHED;
             description.lbHatch = static_cast<ULONG_PTR>(style_ - bsHorizontal);  // HS_HORIZONTAL onwards
         }
-        handle_ = CreateBrushIndirect(&description);
+        if (style_ == bsSolid || style_ == bsClear) handle_ = SharedBrush(description);
+        sharedHandle_ = handle_ != nullptr;
+        if (!handle_) handle_ = CreateBrushIndirect(&description);
         if (!handle_) throw EOutOfMemory("Cannot create a brush (error " + std::to_string(GetLastError()) + ")");
     }
     return handle_;
@@ -339,6 +366,10 @@ void TCanvas::PenChanged(TObject*) {
 }
 
 void TCanvas::BrushChanged(TObject*) {
+    if (brushSelected_ && selectedBrushShared_) {
+        brushSelected_ = false;  // selecting the next brush replaces it
+        return;
+    }
     DeselectBrush();
 }
 
@@ -387,9 +418,11 @@ void TCanvas::RequireBrush() {
     HDC dc = Handle();
     if (brushSelected_) return;
     HBRUSH brush = brush_->Handle();
-    UnrealizeObject(brush);
+    if (brush_->Style() != bsSolid && brush_->Style() != bsClear) UnrealizeObject(brush);  // a hatch's origin
     HGDIOBJ previous = SelectObject(dc, brush);
     if (!originalBrush_) originalBrush_ = previous;
+    ourBrushInDC_ = true;
+    selectedBrushShared_ = brush_->HandleIsShared();
     SetBkColor(dc, ColorRef(brush_->Color()));
     SetBkMode(dc, brush_->Style() == bsSolid ? OPAQUE : TRANSPARENT);
     brushSelected_ = true;
@@ -406,8 +439,9 @@ void TCanvas::DeselectPen() {
 }
 
 void TCanvas::DeselectBrush() {
-    if (brushSelected_ && handle_ && originalBrush_) SelectObject(handle_, originalBrush_);
+    if (ourBrushInDC_ && handle_ && originalBrush_) SelectObject(handle_, originalBrush_);
     brushSelected_ = false;
+    ourBrushInDC_ = false;
 }
 
 TPoint TCanvas::PenPos() {
@@ -443,8 +477,8 @@ void TCanvas::Ellipse(int x1, int y1, int x2, int y2) {
 
 void TCanvas::FillRect(const TRect& r) {
     RequireBrush();
-    const RECT rc = ToWinRect(r);
-    ::FillRect(handle_, &rc, brush_->Handle());
+    // What FillRect does with the brush already selected, in one call instead of three.
+    PatBlt(handle_, r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top, PATCOPY);
 }
 
 void TCanvas::FrameRect(const TRect& r) {

@@ -113,7 +113,8 @@ public:
     ~TBrush() override;
 
     void Assign(TPersistent* source) override;
-    HBRUSH Handle() const;  // made on first use, kept until Color or Style changes
+    HBRUSH Handle() const;  // made on first use, kept until Color or Style changes; solid ones are shared
+    bool HandleIsShared() const { return sharedHandle_; }
 
     TColor Color() const { return color_; }
     void SetColor(TColor color);  // a clear brush becomes solid
@@ -126,6 +127,7 @@ private:
     TColor color_ = clWhite;
     TBrushStyle style_ = bsSolid;
     mutable HBRUSH handle_ = nullptr;
+    mutable bool sharedHandle_ = false;  // one of the program's shared solid brushes: never freed here
 };
 
 // ---- Canvas ---------------------------------------------------------------------------------------
@@ -271,7 +273,11 @@ private:
     HGDIOBJ originalBrush_ = nullptr;
     bool fontSelected_ = false;
     bool penSelected_ = false;
-    bool brushSelected_ = false;
+    bool brushSelected_ = false;  // the brush's current handle is in the DC
+    // A brush of the canvas is in the DC, perhaps a shared one the brush has since left (a shared
+    // handle is never freed, so it may stay until the next brush replaces it).
+    bool ourBrushInDC_ = false;
+    bool selectedBrushShared_ = false;
 };
 
 // ---- Pictures -------------------------------------------------------------------------------------

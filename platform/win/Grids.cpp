@@ -729,6 +729,14 @@ void TCustomGrid::UpdateScrollBar(int bar) {
         info.nPage = static_cast<UINT>(count - maxFirst);
         info.nPos = horz ? topLeft_.X : topLeft_.Y;
     }
+    // A layout settles the bars several times over; a bar already showing this range, page and
+    // position is not drawn again.
+    SCROLLINFO shown{};
+    shown.cbSize = sizeof shown;
+    shown.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
+    if (GetScrollInfo(WindowHandle(), bar, &shown) && shown.nMin == info.nMin && shown.nMax == info.nMax &&
+        shown.nPage == info.nPage && shown.nPos == info.nPos)
+        return;
     SetScrollInfo(WindowHandle(), bar, &info, TRUE);
 }
 

@@ -262,6 +262,44 @@ TEST(GraphicsBrush, StylesMakeTheirBrushesAndAColourMakesAClearBrushSolid) {
     EXPECT_EQ(brush.Style(), bsSolid);
 }
 
+// Brushes of one solid colour share one handle, which outlives every brush that used it (a canvas may
+// still have it selected); a hatched brush has a handle of its own.
+TEST(GraphicsBrush, SolidBrushesOfOneColourShareAHandleThatOutlivesThem) {
+    HBRUSH shared = nullptr;
+    {
+        TBrush first, second;
+        first.SetColor(clTeal);
+        second.SetColor(clTeal);
+        shared = first.Handle();
+        EXPECT_EQ(second.Handle(), shared);
+        second.SetColor(clOlive);
+        EXPECT_NE(second.Handle(), shared);
+        EXPECT_EQ(GetObjectType(shared), static_cast<DWORD>(OBJ_BRUSH));
+    }
+    LOGBRUSH description{};
+    ASSERT_NE(GetObjectW(shared, sizeof description, &description), 0);
+    EXPECT_EQ(description.lbColor, static_cast<COLORREF>(clTeal));
+
+    HBRUSH hatched = nullptr;
+    {
+        TBrush first, second;
+        first.SetStyle(bsCross);
+        second.SetStyle(bsCross);
+        hatched = first.Handle();
+        EXPECT_NE(second.Handle(), hatched);
+    }
+    EXPECT_EQ(GetObjectType(hatched), 0u);  // freed with its brush
+
+    // A canvas paints with the shared brush after the brush that chose it changed colour.
+    auto bitmap = WhiteBitmap(4, 4);
+    bitmap->Canvas()->Brush()->SetColor(clTeal);
+    bitmap->Canvas()->FillRect(Rect(0, 0, 2, 4));
+    bitmap->Canvas()->Brush()->SetColor(clOlive);
+    bitmap->Canvas()->FillRect(Rect(2, 0, 4, 4));
+    EXPECT_EQ(Px(*bitmap, 0, 1), clTeal);
+    EXPECT_EQ(Px(*bitmap, 3, 1), clOlive);
+}
+
 // ---- Canvas ----------------------------------------------------------------------------------------
 
 TEST(GraphicsCanvas, SelectionOfToolsIsRestoredWhenTheHandleIsReleased) {
@@ -291,6 +329,8 @@ TEST(GraphicsCanvas, SelectionOfToolsIsRestoredWhenTheHandleIsReleased) {
         ASSERT_NE(GetObjectW(GetCurrentObject(dc, OBJ_PEN), sizeof pen, &pen), 0);
         EXPECT_EQ(pen.lopnColor, static_cast<COLORREF>(clRed));
         EXPECT_EQ(GetTextColor(dc), static_cast<COLORREF>(clBlue));
+        // A solid brush changed after it was selected still leaves with the release.
+        canvas.Brush()->SetColor(clGreen);
 
         canvas.SetHandle(nullptr);
         EXPECT_EQ(GetCurrentObject(dc, OBJ_PEN), originalPen);
