@@ -1,6 +1,7 @@
 # What the benchmarks that run under Wine share; source it after setting `root` and `build`.
 #   bench_build_windows TARGET...  builds the Windows bench programs (Release) in $build
-#   bench_start_wine               the prefix, a display, and the whole Wine session on one CPU
+#   bench_start_wine               the prefix, a display with a resource database, and the whole
+#                                  Wine session on one CPU
 #
 # Why one CPU: a window or drawing call under Wine is a round trip to the Wine server, another
 # process. On a machine whose other CPUs are idle every round trip wakes one, which costs about
@@ -29,10 +30,22 @@ bench_pin_cpu() {
   echo "bench: the Wine session runs on CPU $cpu" >&2
 }
 
+# An X desktop session carries a resource database (RESOURCE_MANAGER on the root window); a bare
+# Xvfb has none, and libX11 keeps no empty database, so every font Wine selects into a window's DC
+# reads the missing resource files again (Wine asks for the Xft settings on each selection): a cost
+# per font selection that neither Windows nor a desktop session has. A display this script starts
+# gets one resource that nothing reads, and keeps it between clients.
+bench_display_resources() {
+  [ -n "${VESTREL_XVFB_PID:-}" ] || return 0
+  xprop -root RESOURCE_MANAGER 2>/dev/null | grep -q '=' && return 0
+  xprop -root -f RESOURCE_MANAGER 8s -set RESOURCE_MANAGER 'vestrel.bench: 1'
+}
+
 bench_start_wine() {
   source "$root/scripts/wine-env.sh"
   bench_pin_cpu
   wine_ensure_prefix
-  wine_ensure_display
+  VESTREL_XVFB_OPTIONS=-noreset wine_ensure_display
   trap wine_stop_display EXIT
+  bench_display_resources
 }

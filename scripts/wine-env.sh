@@ -87,11 +87,13 @@ wine_ensure_prefix() {
 }
 
 # Starts Xvfb when there is no display; says so. Sets VESTREL_XVFB_PID when it started one.
+# VESTREL_XVFB_OPTIONS: more options for that Xvfb.
 wine_ensure_display() {
   [ -n "${DISPLAY:-}" ] && return 0
   local n=99
   while [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; do n=$((n + 1)); done
-  Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+  # shellcheck disable=SC2086 # the options are words
+  Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp ${VESTREL_XVFB_OPTIONS:-} >/dev/null 2>&1 &
   VESTREL_XVFB_PID=$!
   local i
   for i in $(seq 1 100); do
