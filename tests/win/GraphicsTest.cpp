@@ -263,32 +263,28 @@ TEST(GraphicsBrush, StylesMakeTheirBrushesAndAColourMakesAClearBrushSolid) {
 }
 
 // Brushes of one solid colour share one handle, which outlives every brush that used it (a canvas may
-// still have it selected); a hatched brush has a handle of its own.
+// still have it selected); a hatched brush has a handle of its own, freed with it.
 TEST(GraphicsBrush, SolidBrushesOfOneColourShareAHandleThatOutlivesThem) {
-    HBRUSH shared = nullptr;
-    {
-        TBrush first, second;
-        first.SetColor(clTeal);
-        second.SetColor(clTeal);
-        shared = first.Handle();
-        EXPECT_EQ(second.Handle(), shared);
-        second.SetColor(clOlive);
-        EXPECT_NE(second.Handle(), shared);
-        EXPECT_EQ(GetObjectType(shared), static_cast<DWORD>(OBJ_BRUSH));
+    const struct {
+        TBrushStyle style;
+        bool shared;
+    } rows[] = {{bsSolid, true}, {bsClear, true}, {bsCross, false}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.style);
+        HBRUSH first = nullptr;
+        {
+            TBrush one, other;
+            for (TBrush* brush : {&one, &other}) {
+                brush->SetColor(clTeal);
+                brush->SetStyle(row.style);
+            }
+            first = one.Handle();
+            EXPECT_EQ(other.Handle() == first, row.shared);
+            other.SetColor(clOlive);
+            EXPECT_NE(other.Handle(), first);
+        }
+        EXPECT_EQ(GetObjectType(first), row.shared ? static_cast<DWORD>(OBJ_BRUSH) : 0u);
     }
-    LOGBRUSH description{};
-    ASSERT_NE(GetObjectW(shared, sizeof description, &description), 0);
-    EXPECT_EQ(description.lbColor, static_cast<COLORREF>(clTeal));
-
-    HBRUSH hatched = nullptr;
-    {
-        TBrush first, second;
-        first.SetStyle(bsCross);
-        second.SetStyle(bsCross);
-        hatched = first.Handle();
-        EXPECT_NE(second.Handle(), hatched);
-    }
-    EXPECT_EQ(GetObjectType(hatched), 0u);  // freed with its brush
 
     // A canvas paints with the shared brush after the brush that chose it changed colour.
     auto bitmap = WhiteBitmap(4, 4);
