@@ -890,10 +890,7 @@ String TDBGridEhCore::GetFooterValueText(int footerIndex, TColumnEh* column) {
         if (type == ftFloat || type == ftCurrency) {
             const String format = own.empty() ? FieldDisplayFormat(field) : own;
             if (!format.empty()) return FormatFloat(format, value.ToDouble());
-            auto* f = dynamic_cast<TFloatField*>(field);
-            const bool money = f && f->Currency();
-            return FloatToStrF(value.ToDouble(), money ? ffCurrency : ffGeneral, f ? f->Precision() : 15,
-                               money ? FormatSettings.CurrencyDecimals : 0);
+            return PlainFloatFieldText(field, value.ToDouble());
         }
         if (type == ftBCD || type == ftFMTBcd) {
             if (!own.empty()) return FormatFloat(own, value.ToDouble());
@@ -994,6 +991,13 @@ void FixedCellHighlight(TCellKindEh kind, TRowKindEh rowKind, bool selectionActi
     } else {
         background = richDisplay ? BlendTowards(ColorToRGB(background), ColorToRGB(clBtnShadow), false) : clBtnFace;
     }
+}
+
+String PlainFloatFieldText(TField* field, double value) {
+    auto* f = dynamic_cast<TFloatField*>(field);
+    const bool money = f && f->Currency();
+    return FloatToStrF(value, money ? ffCurrency : ffGeneral, f ? f->Precision() : 15,
+                       money ? FormatSettings.CurrencyDecimals : 0);
 }
 
 String ShortenTextToWidth(const String& text, const std::function<int(const String&)>& measure, int maxWidth) {

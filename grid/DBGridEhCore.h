@@ -501,6 +501,10 @@ bool DataCellHighlight(const TDataCellHighlightQueryEh& query, TColor& backgroun
 void FixedCellHighlight(TCellKindEh kind, TRowKindEh rowKind, bool selectionActive, bool luminateSelection, bool richDisplay,
                         TColor& background, TColor& fontColor);
 
+// A float or currency field's value as the field writes it without a display format (general, or
+// currency with its decimals, at the field's precision).
+String PlainFloatFieldText(TField* field, double value);
+
 // `text` shortened with "..." until `measure` finds it no wider than `maxWidth`: the first
 // length - i - 1 characters (never a part of one) and "...", for i = 1, 2, ...
 String ShortenTextToWidth(const String& text, const std::function<int(const String&)>& measure, int maxWidth);

@@ -158,10 +158,7 @@ String TDBGridEhExport::ExportFooterText(TColumnFooterEh* footer, TColumnEh* col
     }
     if (type == ftFloat || type == ftCurrency) {
         if (!format.empty()) return FormatFloat(format, value.ToDouble());
-        auto* f = dynamic_cast<TFloatField*>(field);
-        const bool money = f && f->Currency();
-        return FloatToStrF(value.ToDouble(), money ? ffCurrency : ffGeneral, f ? f->Precision() : 15,
-                           money ? FormatSettings.CurrencyDecimals : 0);
+        return PlainFloatFieldText(field, value.ToDouble());
     }
     if (type == ftBCD || type == ftFMTBcd) {
         if (!format.empty()) return FormatCurr(format, value);
@@ -329,18 +326,24 @@ void TDBGridEhExport::ExportFile(const String& fileName, bool all) {
 
 // ---- Routines ----------------------------------------------------------------------------------------------
 
-void SaveGridToExportStream(TDBGridEhExportClass exportClass, TDBGridEhCore* grid, TStream* stream, bool all,
-                            const TDBGridEhExportHooks& hooks) {
+namespace {
+
+std::unique_ptr<TDBGridEhExport> ExporterFor(TDBGridEhExportClass exportClass, TDBGridEhCore* grid,
+                                             const TDBGridEhExportHooks& hooks) {
     std::unique_ptr<TDBGridEhExport> exporter = exportClass();
     exporter->DBGridEh = grid;
     exporter->Hooks = hooks;
-    exporter->ExportStream(stream, all);
+    return exporter;
+}
+
+}  // namespace
+
+void SaveGridToExportStream(TDBGridEhExportClass exportClass, TDBGridEhCore* grid, TStream* stream, bool all,
+                            const TDBGridEhExportHooks& hooks) {
+    ExporterFor(exportClass, grid, hooks)->ExportStream(stream, all);
 }
 
 void SaveGridToExportFile(TDBGridEhExportClass exportClass, TDBGridEhCore* grid, const String& fileName, bool all,
                           const TDBGridEhExportHooks& hooks) {
-    std::unique_ptr<TDBGridEhExport> exporter = exportClass();
-    exporter->DBGridEh = grid;
-    exporter->Hooks = hooks;
-    exporter->ExportFile(fileName, all);
+    ExporterFor(exportClass, grid, hooks)->ExportFile(fileName, all);
 }

@@ -207,18 +207,24 @@ void TDBGridEhImport::ImportFile(const String& fileName, bool all) {
 
 // ---- Routines ----------------------------------------------------------------------------------------------
 
-void LoadGridFromImportStream(TDBGridEhImportClass importClass, TDBGridEhCore* grid, TStream* stream, bool all,
-                              const TDBGridEhImportHooks& hooks) {
+namespace {
+
+std::unique_ptr<TDBGridEhImport> ImporterFor(TDBGridEhImportClass importClass, TDBGridEhCore* grid,
+                                             const TDBGridEhImportHooks& hooks) {
     std::unique_ptr<TDBGridEhImport> importer = importClass();
     importer->DBGridEh = grid;
     importer->Hooks = hooks;
-    importer->ImportStream(stream, all);
+    return importer;
+}
+
+}  // namespace
+
+void LoadGridFromImportStream(TDBGridEhImportClass importClass, TDBGridEhCore* grid, TStream* stream, bool all,
+                              const TDBGridEhImportHooks& hooks) {
+    ImporterFor(importClass, grid, hooks)->ImportStream(stream, all);
 }
 
 void LoadGridFromImportFile(TDBGridEhImportClass importClass, TDBGridEhCore* grid, const String& fileName, bool all,
                             const TDBGridEhImportHooks& hooks) {
-    std::unique_ptr<TDBGridEhImport> importer = importClass();
-    importer->DBGridEh = grid;
-    importer->Hooks = hooks;
-    importer->ImportFile(fileName, all);
+    ImporterFor(importClass, grid, hooks)->ImportFile(fileName, all);
 }
