@@ -571,6 +571,8 @@ public:
                                            const TCellTypeEh& type);
     void LinkActiveChanged(bool active) override;
     void ScrollData(int distance) override;
+    // The band of the client area the records scroll in (between the fixed rows and the footers).
+    TRect ScrolledRowsArea();
     virtual void InvalidateSelection();
     virtual void UpdateTabStopsAndColWidths();
     // Shows the cell editor over the current cell (when the cell can be edited now).

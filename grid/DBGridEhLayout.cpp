@@ -318,23 +318,19 @@ void TCustomDBGridEh::ScrollData(int distance) {
     UpdateVertScrollBar();
     if (wasShown != VertScrollBar()->IsScrollBarVisible() && AutoFitColWidths() && !IsGridDesigning()) DeferLayout();
     SyncActiveRecord();
-    InvalidateGridRow(oldRow);
-    InvalidateGridRow(Row());
+    // A jump of a page or more shows new records in every row; the titles and footers stay.
+    const bool everyRowChanged = distance != 0 && std::abs(distance) >= VisibleDataRowCount();
+    if (!everyRowChanged) {
+        InvalidateGridRow(oldRow);
+        InvalidateGridRow(Row());
+    }
     if (distance != 0) {
         HideEditor();
-        if (std::abs(distance) >= VisibleDataRowCount()) {
-            InvalidateGrid();
+        const RECT area = ToWinRect(ScrolledRowsArea());
+        if (everyRowChanged) {
+            InvalidateRect(WindowHandle(), &area, FALSE);
         } else {
-            TGridDrawInfo info;
-            CalcDrawInfo(info);
-            const TRect client = ClientRect();
-            int bottom = client.Bottom;
-            if (shapeFooterRows_ > 0) {
-                const TRect filler = CellRect(0, RowCount() - shapeFooterRows_ - 1);
-                if (!filler.IsEmpty()) bottom = filler.Top;
-            }
             const int lineWidth = Options().Contains(dgRowLines) ? GridLineWidth() : 0;
-            const RECT area = ToWinRect(TRect{client.Left, info.Vert.FixedBoundary, client.Right, bottom});
             ScrollWindowEx(WindowHandle(), 0, -distance * (DefaultRowHeight() + lineWidth), &area, &area, nullptr,
                            nullptr, SW_INVALIDATE);
             if (indicatorOffset_ > 0) InvalidateCol(0);
@@ -350,6 +346,18 @@ void TCustomDBGridEh::ScrollData(int distance) {
     }
     for (int i = 0; i < shapeFooterRows_; ++i) InvalidateGridRow(RowCount() - 1 - i);
     if (LayoutLock() == 0) Update();
+}
+
+TRect TCustomDBGridEh::ScrolledRowsArea() {
+    TGridDrawInfo info;
+    CalcDrawInfo(info);
+    const TRect client = ClientRect();
+    int bottom = client.Bottom;
+    if (shapeFooterRows_ > 0) {
+        const TRect filler = CellRect(0, RowCount() - shapeFooterRows_ - 1);
+        if (!filler.IsEmpty()) bottom = filler.Top;
+    }
+    return TRect{client.Left, info.Vert.FixedBoundary, client.Right, bottom};
 }
 
 // ---- Scroll bars ----------------------------------------------------------------------------------------------

@@ -68,4 +68,44 @@ TEST(DBGridEhScroll, TheThumbStandsAtTheRecordNumberOf100000Records) {
     }
 }
 
+// A jump of a page or more shows new records in every row: the band of record rows repaints, the
+// titles above it do not.
+TEST(DBGridEhScroll, AJumpOfAPageRepaintsTheRecordRowsAndNotTheTitles) {
+    GridOnForm g(1000);
+    g.Show();
+    TDBGridEh* grid = g.grid;
+    grid->VertScrollBar()->SetTracking(true);
+    const int page = grid->VisibleDataRowCount();
+    const TRect firstRow = grid->CellRect(0, grid->TitleOffset());
+    const TRect lastRow = grid->CellRect(0, grid->TitleOffset() + page - 1);
+    struct Jump {
+        const char* name;
+        std::function<void()> action;
+    };
+    const Jump jumps[] = {
+        {"thumb tracked far down", [&] { DragThumb(grid, 500, SB_THUMBTRACK); }},
+        {"page down", [&] { grid->Perform(WM_VSCROLL, MAKEWPARAM(SB_PAGEDOWN, 0), 0); }},
+        {"thumb tracked back up", [&] { DragThumb(grid, 3, SB_THUMBTRACK); }},
+    };
+    HWND window = grid->Handle();
+    for (const Jump& jump : jumps) {
+        SCOPED_TRACE(jump.name);
+        const int before = g.query->RecNo();
+        ValidateRect(window, nullptr);
+        grid->BeginLayout();  // keeps the grid from painting at once
+        jump.action();
+        RECT update{};
+        const bool invalid = GetUpdateRect(window, &update, FALSE);
+        grid->EndLayout();
+        ASSERT_GE(std::abs(g.query->RecNo() - before), page);
+        ASSERT_TRUE(invalid);
+        EXPECT_EQ(update.left, 0);
+        EXPECT_EQ(update.right, grid->ClientWidth());
+        EXPECT_GT(update.top, 0) << "the titles are not repainted";
+        EXPECT_LE(update.top, firstRow.Top);
+        EXPECT_GE(update.bottom, lastRow.Bottom);
+        DrainMessages();
+    }
+}
+
 }  // namespace
