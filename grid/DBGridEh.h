@@ -773,6 +773,8 @@ private:
     void DrawIncSearchPrefix(TCanvas* canvas, const TRect& textRect, const String& text);
     void DrawCellEditButtons(TCanvas* canvas, TColumnEh* column, const TRect& inner, int left, TColor background);
     void DrawEdgeFrame(TCanvas* canvas, const TRect& rect, bool pressed);
+    // A face in `face` framed as DrawEdgeFrame frames it (not pressed), in fewer fills.
+    void FillEdgeFramedFace(TCanvas* canvas, const TRect& rect, TColor face);
     void PaintGridLines(const TGridDrawInfo& info, const TRect& area, int firstCol, int firstRow, TColor vertColor,
                         TColor horzColor, bool vertLines, bool horzLines);
     TRect GroupRect(THeadTreeNode* node, const TRect& cellRect, int aCol);

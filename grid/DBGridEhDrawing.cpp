@@ -147,9 +147,11 @@ void DrawCellText(TCanvas* canvas, const TRect& rect, bool fillRect, int dx, int
     const bool measured = alignment != taLeftJustify && (style.Contains(fsBold) || style.Contains(fsItalic));
     // Left-justified text at the top needs no measuring: a cell is measured only where it places the text.
     const auto width = [&] { return measured ? MeasureTextWidth(canvas, shown) : canvas->TextWidth(shown); };
+    // Plain right-justified text is placed by its right end, which the DC finds while it draws.
+    const bool placedByRightEnd = alignment == taRightJustify && !measured;
     int x;
     switch (alignment) {
-    case taRightJustify: x = rect.Right - width() - 3; break;
+    case taRightJustify: x = placedByRightEnd ? rect.Right - 3 : rect.Right - width() - 3; break;
     case taCenter: x = rect.Left + (rect.Right - rect.Left) / 2 - width() / 2; break;
     default: x = rect.Left + dx; break;
     }
@@ -163,7 +165,14 @@ void DrawCellText(TCanvas* canvas, const TRect& rect, bool fillRect, int dx, int
     }
     const TBrushStyle saved = canvas->Brush()->Style();
     if (!fillRect) canvas->Brush()->SetStyle(bsClear);
-    canvas->TextRect(rect, x, y, shown);
+    if (placedByRightEnd) {
+        const HDC dc = canvas->Handle();
+        const UINT oldAlign = SetTextAlign(dc, TA_RIGHT | TA_TOP | TA_NOUPDATECP);
+        canvas->TextRect(rect, x, y, shown);
+        SetTextAlign(dc, oldAlign);
+    } else {
+        canvas->TextRect(rect, x, y, shown);
+    }
     canvas->Brush()->SetStyle(saved);
 }
 

@@ -329,7 +329,8 @@ bool TCustomDBGridEh::AcquireFocus() {
     if (IsGridDesigning() || !HandleAllocated() || !IsWindowVisible(WindowHandle()) ||
         !CanFocus())
         return true;
-    if (!GridFocused()) SetFocus();
+    if (GridFocused()) return true;
+    SetFocus();
     // While filter editing the grid hands its focus on to the filter editor.
     return GridFocused() || (filterEditing_ && filterEdit_ && filterEdit_->HasFocus());
 }

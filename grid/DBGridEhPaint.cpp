@@ -377,15 +377,33 @@ void TCustomDBGridEh::DrawIndicatorCell(TPaintPass& pass, int aRow, TRect rect, 
                    (pass.RowsSelected && SelectionType() == gstRecordBookmarks && IsCellSelected(0, type.DataRow));
         if (selected) GetFixedCellColors(type, background, fontColor);
     }
-    canvas->Brush()->SetColor(background);
-    canvas->FillRect(draw3D ? rect : inner);
+    if (draw3D)
+        FillEdgeFramedFace(canvas, rect, background);
+    else {
+        canvas->Brush()->SetColor(background);
+        canvas->FillRect(rect);
+    }
     if (dataRow) {
         const bool current = type.DataRow == pass.CurrentDataRow;
         const int image = IndicatorImageEh(pass.State, current, selected, current && incSearchActive_);
         if (image >= 0 && DBGridEhIndicators())
             DrawImageInCell(DBGridEhIndicators(), nullptr, canvas, taRightJustify, 0, image, inner);
     }
-    if (draw3D) DrawEdgeFrame(canvas, rect, false);
+}
+
+// What a fill in `face` followed by DrawEdgeFrame(rect, not pressed) leaves, in three fills: the
+// shadow's corner pixels and the highlight's lines come out as the frame draws them.
+void TCustomDBGridEh::FillEdgeFramedFace(TCanvas* canvas, const TRect& r, TColor face) {
+    if (r.IsEmpty()) return;
+    const int shadowWidth = Flat() ? 0 : 1;
+    if (shadowWidth > 0) {
+        canvas->Brush()->SetColor(clBtnShadow);
+        canvas->FillRect(r);
+    }
+    canvas->Brush()->SetColor(clBtnHighlight);
+    canvas->FillRect(TRect{r.Left, r.Top, r.Right - shadowWidth, r.Bottom - shadowWidth});
+    canvas->Brush()->SetColor(face);
+    canvas->FillRect(TRect{r.Left + 1, r.Top + 1, r.Right - shadowWidth, r.Bottom - shadowWidth});
 }
 
 TRect TCustomDBGridEh::GroupRect(THeadTreeNode* node, const TRect& cellRect, int aCol) {

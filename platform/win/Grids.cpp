@@ -796,12 +796,23 @@ bool TCustomGrid::CanEditShow() {
            !(ComponentState() & csDesigning);
 }
 
-bool TCustomGrid::FocusedInEditor() {
-    return editor_ && editor_->Focused();
+bool TCustomGrid::GridFocused() {
+    if (focusedWhilePainting_) return *focusedWhilePainting_;
+    if (!HandleAllocated()) return false;
+    const HWND focus = GetFocus();
+    return focus == WindowHandle() || (editor_ && editor_->HandleAllocated() && focus == editor_->WindowHandle());
 }
 
-bool TCustomGrid::GridFocused() {
-    return Focused() || FocusedInEditor();
+void TCustomGrid::PaintWindow(HDC dc) {
+    // Every cell asks whether the grid has the focus; the window system is asked once.
+    focusedWhilePainting_ = GridFocused();
+    try {
+        inherited::PaintWindow(dc);
+    } catch (...) {
+        focusedWhilePainting_.reset();
+        throw;
+    }
+    focusedWhilePainting_.reset();
 }
 
 void TCustomGrid::ShowEditor() {

@@ -17,6 +17,7 @@
 #include "Mask.h"
 #include "StdCtrls.h"
 
+#include <optional>
 #include <vector>
 
 extern TLogChannel LogGrid;  // "grid"
@@ -191,6 +192,7 @@ protected:
     // ---- Hooks (Grids.md says when each runs) ----
     virtual void DrawCell(int aCol, int aRow, const TRect& aRect, TGridDrawState aState) {}
     void Paint() override;
+    void PaintWindow(HDC dc) override;
     virtual bool SelectCell(int aCol, int aRow) { return true; }
     virtual void TopLeftChanged() {}
     virtual void ColWidthsChanged();
@@ -301,7 +303,6 @@ private:
     int MoveTarget(int x, int y);
     void StopTimer();
     void PlaceEditor();
-    bool FocusedInEditor();
     // The keys KeyDown handles; those answering bool tell whether they took the key.
     void MoveByArrowKey(WORD key, bool extend);
     void MoveByPageKey(bool up, bool extend);
@@ -341,4 +342,6 @@ private:
 
     TInplaceEdit* editor_ = nullptr;
     bool editorMode_ = false;
+    // While the grid paints, whether it had the focus when the paint began (the focus stays put).
+    std::optional<bool> focusedWhilePainting_;
 };

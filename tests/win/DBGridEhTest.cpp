@@ -297,6 +297,31 @@ TEST(DBGridEhPaint, IndicatorFollowsTheCurrentRow) {
     g.query->Cancel();
 }
 
+// A record's indicator cell: the face in the fixed colour, a highlight along the top and the left,
+// and (unless the grid is flat) a shadow along the bottom and the right that takes both corners.
+TEST(DBGridEhPaint, IndicatorCellsAreFramedInHighlightAndShadow) {
+    GridOnForm g(20);
+    TDBGridEh* grid = g.grid;
+    for (const bool flat : {false, true}) {
+        SCOPED_TRACE(flat ? "flat" : "3D");
+        grid->SetFlat(flat);
+        auto shown = g.Paint();
+        const TRect cell = grid->CellRect(0, 5);  // not the current record: no image
+        ASSERT_FALSE(cell.IsEmpty());
+        int wrong = 0;
+        for (int y = cell.Top; y < cell.Bottom; ++y)
+            for (int x = cell.Left; x < cell.Right; ++x) {
+                TColor expected = grid->FixedColor();
+                if (!flat && (y == cell.Bottom - 1 || x == cell.Right - 1))
+                    expected = clBtnShadow;
+                else if (y == cell.Top || x == cell.Left)
+                    expected = clBtnHighlight;
+                if (!SameRgb(static_cast<TColor>(shown->Canvas()->Pixels[x][y]), expected)) ++wrong;
+            }
+        EXPECT_EQ(wrong, 0);
+    }
+}
+
 TEST(DBGridEhPaint, SortMarkerIsDrawnInTheMarkedTitle) {
     GridOnForm g(20);
     TDBGridEh* grid = g.grid;

@@ -12,7 +12,18 @@ namespace {
 struct TRecorder {
     std::vector<TTextRecord> Records;
     TColor TextColor = clBlack;
+    UINT TextAlign = TA_LEFT;
 };
+
+// How far the text's start lies left of its reference point: none for left-aligned text, its whole
+// width (the sum of its character advances) for right-aligned text, half of it for centred text.
+int StartBeforeReference(const EMREXTTEXTOUTW* text, UINT align) {
+    if ((align & (TA_RIGHT | TA_CENTER)) == 0 || text->emrtext.offDx == 0) return 0;
+    const auto* dx = reinterpret_cast<const INT*>(reinterpret_cast<const BYTE*>(text) + text->emrtext.offDx);
+    int width = 0;
+    for (DWORD i = 0; i < text->emrtext.nChars; ++i) width += dx[i];
+    return (align & TA_CENTER) == TA_CENTER ? width / 2 : width;
+}
 
 int CALLBACK EnumRecord(HDC, HANDLETABLE*, const ENHMETARECORD* record, int, LPARAM data) {
     auto* recorder = reinterpret_cast<TRecorder*>(data);
@@ -22,13 +33,17 @@ int CALLBACK EnumRecord(HDC, HANDLETABLE*, const ENHMETARECORD* record, int, LPA
         recorder->TextColor = static_cast<TColor>(color->crColor);
         break;
     }
+    case EMR_SETTEXTALIGN:
+        recorder->TextAlign = reinterpret_cast<const EMRSETTEXTALIGN*>(record)->iMode;
+        break;
     case EMR_EXTTEXTOUTW: {
         const auto* text = reinterpret_cast<const EMREXTTEXTOUTW*>(record);
         const auto* chars = reinterpret_cast<const wchar_t*>(reinterpret_cast<const BYTE*>(record) +
                                                              text->emrtext.offString);
         TTextRecord r;
         r.Text = FromWide(chars, text->emrtext.nChars);
-        r.Origin = Point(text->emrtext.ptlReference.x, text->emrtext.ptlReference.y);
+        r.Origin = Point(text->emrtext.ptlReference.x - StartBeforeReference(text, recorder->TextAlign),
+                         text->emrtext.ptlReference.y);
         if (text->emrtext.fOptions & (ETO_CLIPPED | ETO_OPAQUE))
             r.Clip = TRect{text->emrtext.rcl.left, text->emrtext.rcl.top, text->emrtext.rcl.right,
                            text->emrtext.rcl.bottom};

@@ -92,7 +92,7 @@ public:
 // One piece of text the grid wrote: where and in which colours.
 struct TTextRecord {
     String Text;
-    TPoint Origin;     // the reference point given to the text call
+    TPoint Origin;     // where the text starts (left of the reference point for right-aligned text)
     TRect Clip;        // the clipping/opaque rectangle (empty when none)
     TColor TextColor = clBlack;
 };
