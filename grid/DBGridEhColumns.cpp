@@ -637,7 +637,7 @@ void TColumnEh::EditButtonsChanged(TObject*) { Changed(false); }
 
 void TColumnEh::DropDownSpecRowChanged(TObject*) { Changed(false); }
 
-TDBGridColumnsEh* TColumnEh::Columns() const { return dynamic_cast<TDBGridColumnsEh*>(Collection()); }
+TDBGridColumnsEh* TColumnEh::Columns() const { return ClassCast<TDBGridColumnsEh>(Collection()); }
 
 TDBGridEhCore* TColumnEh::Grid() const {
     TDBGridColumnsEh* columns = Columns();

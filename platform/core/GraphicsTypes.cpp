@@ -146,7 +146,7 @@ std::unique_ptr<TCustomFont> NewFont() {
 #endif
 
 void TCustomFont::Assign(TPersistent* source) {
-    auto* font = dynamic_cast<TCustomFont*>(source);
+    auto* font = ClassCast<TCustomFont>(source);
     if (!font) return inherited::Assign(source);
     if (font == this) return;
     const bool sameGlyphs = name_ == font->name_ && height_ == font->height_ && style_ == font->style_ &&

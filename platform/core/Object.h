@@ -7,6 +7,8 @@
 
 #include "SysUtils.h"
 
+#include <type_traits>
+
 class TObject;
 class TPersistent;
 class TFiler;
@@ -25,6 +27,7 @@ using TClass = const TClassInfo*;
 #define VESTREL_CLASS(Self, Base)                                                     \
 public:                                                                               \
     using inherited = Base;                                                           \
+    using ClassSelf = Self;                                                           \
     static TClass StaticClass() {                                                     \
         static const TClassInfo info{#Self, Base::StaticClass()};                    \
         return &info;                                                                 \
@@ -68,6 +71,14 @@ protected:
     virtual void AssignTo(TPersistent* dest);
     [[noreturn]] void AssignError(TPersistent* source);
 };
+
+// `object` as a T when it is one (else nullptr), as dynamic_cast answers, found by walking the
+// class records instead of comparing type names. T declares VESTREL_CLASS itself.
+template <class T, class From>
+T* ClassCast(From* object) {
+    static_assert(std::is_same_v<typename T::ClassSelf, T>, "ClassCast needs a class that declares VESTREL_CLASS");
+    return object && object->InheritsFrom(T::StaticClass()) ? static_cast<T*>(object) : nullptr;
+}
 
 // Creates `T` with `args` and runs its second construction phase.
 template <class T, class... Args>

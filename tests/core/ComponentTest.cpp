@@ -280,3 +280,35 @@ TEST(Component, FreedRootLeavesTheListOfRoots) {
     EXPECT_EQ(FindRootComponent("Frm_RootsOther"), nullptr);
     other->Free();
 }
+
+namespace {
+
+// A class that does not declare itself: it answers its parent's class record.
+class TUndeclaredTrace : public TCmpTrace {
+public:
+    using TCmpTrace::TCmpTrace;
+};
+
+}  // namespace
+
+// The class-record cast answers what dynamic_cast answers, for declared classes, classes that
+// did not declare themselves, and no object at all.
+TEST(Component, ClassCastAnswersAsDynamicCast) {
+    String log;
+    auto* plain = New<TComponent>(nullptr);
+    auto* trace = New<TCmpTrace>(nullptr, "T", log);
+    auto* undeclared = New<TUndeclaredTrace>(nullptr, "U", log);
+    const struct {
+        const char* name;
+        TPersistent* object;
+    } cases[] = {{"plain", plain}, {"declared", trace}, {"undeclared", undeclared}, {"none", nullptr}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ClassCast<TComponent>(c.object), dynamic_cast<TComponent*>(c.object));
+        EXPECT_EQ(ClassCast<TCmpTrace>(c.object), dynamic_cast<TCmpTrace*>(c.object));
+        EXPECT_EQ(ClassCast<TPersistent>(c.object), c.object);
+    }
+    plain->Free();
+    trace->Free();
+    undeclared->Free();
+}
