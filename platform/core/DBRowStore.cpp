@@ -153,7 +153,23 @@ void ReadCells(const std::uint8_t* record, std::size_t size, std::vector<Cell>& 
     while (p < end) cells.push_back(ReadOne(p, end));
 }
 
+Cell RowStore::CellOf(RowId row, int column) const {
+    const Record r = Locate(row);
+    const std::uint8_t* p = r.data;
+    const std::uint8_t* end = r.data + r.size;
+    int at = 0;
+    if (r.data && cursor_.record == r.data && cursor_.column <= column) {
+        p = cursor_.at;
+        at = cursor_.column;
+    }
+    for (; at < column && p < end; ++at) ReadOne(p, end);
+    const Cell cell = ReadOne(p, end);
+    cursor_ = ReadCursor{r.data, column + 1, p};
+    return cell;
+}
+
 void RowStore::Clear() {
+    cursor_ = ReadCursor{};
     segments_.clear();
     segments_.shrink_to_fit();
     keys_.clear();
@@ -169,6 +185,7 @@ void RowStore::Clear() {
 }
 
 void RowStore::Store(Row& row, const std::string& record) {
+    cursor_ = ReadCursor{};  // the record it read may be the one written over
     const std::size_t n = record.size();
     if (n == 0) {
         row.offset = 0;

@@ -80,10 +80,9 @@ public:
 
     const std::uint8_t* Data(RowId row) const { return Locate(row).data; }
     std::uint32_t Size(RowId row) const { return Locate(row).size; }
-    Cell CellOf(RowId row, int column) const {
-        const Record r = Locate(row);
-        return ReadCell(r.data, r.size, column);
-    }
+    // Reading a record's cells in order costs one step each (a record is read from its start
+    // only when an earlier cell is asked for or another record was read in between).
+    Cell CellOf(RowId row, int column) const;
     RowState State(RowId row) const { return static_cast<RowState>(At(row).state); }
     void SetState(RowId row, RowState state) { At(row).state = static_cast<std::uint8_t>(state); }
     // A row's order key; until a key is set otherwise, row r has the key (r + 1) * kKeyGap.
@@ -129,6 +128,14 @@ private:
     }
     // Writes a record into the arena and points `row` at it.
     void Store(Row& row, const std::string& record);
+
+    // Where the last read stopped: the next cell of the record it read.
+    struct ReadCursor {
+        const std::uint8_t* record = nullptr;
+        int column = 0;
+        const std::uint8_t* at = nullptr;
+    };
+    mutable ReadCursor cursor_;
 
     std::vector<std::unique_ptr<Row[]>> segments_;
     std::vector<std::unique_ptr<std::int64_t[]>> keys_;  // empty while every key is the default

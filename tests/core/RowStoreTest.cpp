@@ -108,3 +108,43 @@ TEST(RowStore, KeysStartAtTheirDefaultsAndMoveWhenSet) {
     store.AddRow(std::string(), RowState::Live);
     EXPECT_EQ(store.Key(0), kKeyGap);
 }
+
+// A cell reads the same whatever was read before it: in order, backwards, skipping, the same cell
+// twice, other records in between, and after its record was written over.
+TEST(RowStore, CellsReadTheSameInAnyOrder) {
+    RowStore store;
+    auto record = [](int base) {
+        RecordWriter writer;
+        for (int i = 0; i < 6; ++i) {
+            if (i % 2) writer.AddText(Text(std::size_t(base + i), char('a' + i)));
+            else writer.AddInteger(base + i);
+        }
+        return writer.Bytes();
+    };
+    const RowId first = store.AddRow(record(10), RowState::Live);
+    const RowId second = store.AddRow(record(20), RowState::Live);
+    auto expect = [&](RowId row, int column) {
+        const Cell wanted = ReadCell(store.Data(row), store.Size(row), column);
+        const Cell got = store.CellOf(row, column);
+        EXPECT_EQ(got.kind, wanted.kind) << "row " << row << " cell " << column;
+        EXPECT_EQ(got.integer, wanted.integer) << "row " << row << " cell " << column;
+        EXPECT_EQ(got.bytes, wanted.bytes) << "row " << row << " cell " << column;
+    };
+    const struct {
+        const char* name;
+        std::vector<std::pair<RowId, int>> reads;
+    } orders[] = {
+        {"in order and past the end", {{first, 0}, {first, 1}, {first, 2}, {first, 5}, {first, 6}, {first, 9}}},
+        {"backwards", {{first, 5}, {first, 3}, {first, 0}}},
+        {"the same cell twice", {{first, 2}, {first, 2}, {first, 3}}},
+        {"records in between", {{first, 1}, {second, 1}, {first, 2}, {second, 4}, {first, 4}}},
+    };
+    for (const auto& order : orders) {
+        SCOPED_TRACE(order.name);
+        for (const auto& [row, column] : order.reads) expect(row, column);
+    }
+    expect(first, 1);
+    store.SetRecord(first, record(30));  // may reuse the place of the old record
+    for (int column = 0; column < 6; ++column) expect(first, column);
+    EXPECT_EQ(store.CellOf(first, 2).integer, 32);
+}
