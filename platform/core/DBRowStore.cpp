@@ -163,9 +163,8 @@ Cell RowStore::CellOf(RowId row, int column) const {
         at = cursor_.column;
     }
     for (; at < column && p < end; ++at) ReadOne(p, end);
-    const Cell cell = ReadOne(p, end);
-    cursor_ = ReadCursor{r.data, column + 1, p};
-    return cell;
+    cursor_ = ReadCursor{r.data, at, p};
+    return ReadOne(p, end);
 }
 
 void RowStore::Clear() {

@@ -129,7 +129,8 @@ private:
     // Writes a record into the arena and points `row` at it.
     void Store(Row& row, const std::string& record);
 
-    // Where the last read stopped: the next cell of the record it read.
+    // Where the last read began: a cell of the record it read (the one asked for, or where the
+    // record ended before it).
     struct ReadCursor {
         const std::uint8_t* record = nullptr;
         int column = 0;
