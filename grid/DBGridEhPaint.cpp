@@ -377,9 +377,9 @@ void TCustomDBGridEh::DrawIndicatorCell(TPaintPass& pass, int aRow, TRect rect, 
                    (pass.RowsSelected && SelectionType() == gstRecordBookmarks && IsCellSelected(0, type.DataRow));
         if (selected) GetFixedCellColors(type, background, fontColor);
     }
-    if (draw3D)
+    if (draw3D) {
         FillEdgeFramedFace(canvas, rect, background);
-    else {
+    } else {
         canvas->Brush()->SetColor(background);
         canvas->FillRect(rect);
     }
