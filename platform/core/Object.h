@@ -32,7 +32,10 @@ public:                                                                         
         static const TClassInfo info{#Self, Base::StaticClass()};                    \
         return &info;                                                                 \
     }                                                                                 \
-    TClass ClassType() const override { return StaticClass(); }                       \
+    TClass ClassType() const override {                                               \
+        static_assert(std::is_base_of_v<Base, Self>, "a class record names its C++ base"); \
+        return StaticClass();                                                         \
+    }                                                                                 \
                                                                                       \
 private:
 
