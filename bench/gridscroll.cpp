@@ -8,7 +8,7 @@
 //   pagedown: Page Down held from the first row to the last (one key-down per step), painted after
 //             every step
 //   thumb:    the vertical thumb dragged from the top to the bottom in 500 steps (the grid tracks
-//             the thumb), painted after every step
+//             the thumb), painted after every step; the quickest of three drags each, taken in turns
 // Prints the time per step, one line per way:
 //   grid-scroll-<way>: ratio R (vestrel A ms, peer B ms)
 #include "ADODB.h"
@@ -19,6 +19,7 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -250,9 +251,20 @@ int Run(long records) {
     const double peerPaging = timed(peerPageDown, peerSteps);
     const bool gridAtEnd = query->RecNo() == records;
     const bool peerAtEnd = peerFocused() == records - 1;
-    const double gridThumb = timed([&] { query->First(); gridThumbDrag(static_cast<int>(records)); return kThumbSteps; }, gridSteps);
+    // A drag is short (a few seconds) and the machine's other work shows in it, so the two take
+    // turns going first over three rounds and each keeps its quickest.
+    auto gridDragTime = [&] { return timed([&] { query->First(); gridThumbDrag(static_cast<int>(records)); return kThumbSteps; }, gridSteps); };
+    auto peerDragTime = [&] { return timed([&] { SendMessageW(list, LVM_ENSUREVISIBLE, 0, FALSE); peerThumbDrag(static_cast<int>(records - shownByPeer)); return kThumbSteps; }, peerSteps); };
+    double gridThumb = 0, peerThumb = 0;
+    for (int round = 0; round < 3; ++round) {
+        const bool gridFirst = round % 2 == 0;
+        const double first = gridFirst ? gridDragTime() : peerDragTime();
+        const double second = gridFirst ? peerDragTime() : gridDragTime();
+        const double grid = gridFirst ? first : second, peer = gridFirst ? second : first;
+        gridThumb = round == 0 ? grid : std::min(gridThumb, grid);
+        peerThumb = round == 0 ? peer : std::min(peerThumb, peer);
+    }
     const int gridThumbEnd = query->RecNo();
-    const double peerThumb = timed([&] { SendMessageW(list, LVM_ENSUREVISIBLE, 0, FALSE); peerThumbDrag(static_cast<int>(records - shownByPeer)); return kThumbSteps; }, peerSteps);
     const long peerTop = static_cast<long>(SendMessageW(list, LVM_GETTOPINDEX, 0, 0));
     std::fprintf(stderr, "gridscroll: %ld records, %d rows shown (list view %d); page down: grid %d steps%s, list view "
                          "%d steps%s; thumb: grid ends on record %d, list view shows from row %ld\n",

@@ -78,13 +78,28 @@ if [ ! -f "$big" ]; then
     DELETE FROM custom WHERE CustCode % 2 = 0;"
   mv "$big.tmp" "$big"
 fi
-cp "$big" "$data/ours-big.mdb"
-cp "$big" "$data/peer-big.mdb"
-sync
-vestrel_ms=$("$bench" compact "$data/ours-big.mdb" | awk '{ print $2 }')
+# Whichever side runs first after the copies pays for the page cache settling, so the sides take
+# turns going first; each keeps its best of three rounds.
+ours_compact() {
+  "$bench" compact "$data/ours-big.mdb" | awk '{ print $2 }'
+}
 peer_compact() {
   rm -f "$data/peer-big.tmp"
   sqlite3 "$data/peer-big.mdb" "VACUUM INTO '$data/peer-big.tmp'"
   mv "$data/peer-big.tmp" "$data/peer-big.mdb"
 }
-report "compact-$persons" "$vestrel_ms" "$(ms_of peer_compact)"
+least() { awk -v a="$1" -v b="$2" 'BEGIN { print (b == "" || a + 0 < b + 0) ? a : b }'; }
+vestrel_ms="" peer_ms=""
+for round in 1 2 3; do
+  cp "$big" "$data/ours-big.mdb"
+  cp "$big" "$data/peer-big.mdb"
+  sync
+  if [ $((round % 2)) -eq 1 ]; then
+    vestrel_ms=$(least "$(ours_compact)" "$vestrel_ms")
+    peer_ms=$(least "$(ms_of peer_compact)" "$peer_ms")
+  else
+    peer_ms=$(least "$(ms_of peer_compact)" "$peer_ms")
+    vestrel_ms=$(least "$(ours_compact)" "$vestrel_ms")
+  fi
+done
+report "compact-$persons" "$vestrel_ms" "$peer_ms"
