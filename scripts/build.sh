@@ -17,6 +17,9 @@ launcher=()
 if command -v ccache >/dev/null 2>&1; then
   launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
   export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1 CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-20G}
+  # A miss takes the included files from the compiler's own dependency list (every object is built
+  # with -MD) instead of running the preprocessor once more.
+  export CCACHE_DEPEND=1
 fi
 # The cache keys on the locale too (the compilers' messages follow it), and the tests' Wine
 # environment sets a Chinese one: every build compiles in the same locale, so that a build from
