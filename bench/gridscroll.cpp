@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -255,14 +256,15 @@ int Run(long records) {
     // turns going first over three rounds and each keeps its quickest.
     auto gridDragTime = [&] { return timed([&] { query->First(); gridThumbDrag(static_cast<int>(records)); return kThumbSteps; }, gridSteps); };
     auto peerDragTime = [&] { return timed([&] { SendMessageW(list, LVM_ENSUREVISIBLE, 0, FALSE); peerThumbDrag(static_cast<int>(records - shownByPeer)); return kThumbSteps; }, peerSteps); };
-    double gridThumb = 0, peerThumb = 0;
+    double gridThumb = HUGE_VAL, peerThumb = HUGE_VAL;
     for (int round = 0; round < 3; ++round) {
-        const bool gridFirst = round % 2 == 0;
-        const double first = gridFirst ? gridDragTime() : peerDragTime();
-        const double second = gridFirst ? peerDragTime() : gridDragTime();
-        const double grid = gridFirst ? first : second, peer = gridFirst ? second : first;
-        gridThumb = round == 0 ? grid : std::min(gridThumb, grid);
-        peerThumb = round == 0 ? peer : std::min(peerThumb, peer);
+        if (round % 2 == 0) {
+            gridThumb = std::min(gridThumb, gridDragTime());
+            peerThumb = std::min(peerThumb, peerDragTime());
+        } else {
+            peerThumb = std::min(peerThumb, peerDragTime());
+            gridThumb = std::min(gridThumb, gridDragTime());
+        }
     }
     const int gridThumbEnd = query->RecNo();
     const long peerTop = static_cast<long>(SendMessageW(list, LVM_GETTOPINDEX, 0, 0));

@@ -798,9 +798,7 @@ bool TCustomGrid::CanEditShow() {
 
 bool TCustomGrid::GridFocused() {
     if (focusedWhilePainting_) return *focusedWhilePainting_;
-    if (!HandleAllocated()) return false;
-    const HWND focus = GetFocus();
-    return focus == WindowHandle() || (editor_ && editor_->HandleAllocated() && focus == editor_->WindowHandle());
+    return Focused() || (editor_ && editor_->Focused());
 }
 
 void TCustomGrid::PaintWindow(HDC dc) {
