@@ -161,8 +161,14 @@ void TSkinMenuPainter::Paint(HDC dc, const TRect& rect, const TSkinMenuEntry& en
         }
         if (entry.IsLine()) {
             const int y = h / 2 - 1;
+            const COLORREF ground = GetPixel(b, w / 2, y);
             DrawFitted(b, TRect(0, y, w, y + 2), e->Image, false, e->Tile == 1, e->Trans == 1, e->FrameCount, 1,
                        {e->LeftWidth, 0, e->RightWidth, 0});
+            // An item face in the menu's own colour leaves no line to see: the etched one instead.
+            if (GetPixel(b, w / 2, y) == ground && GetPixel(b, w / 2, y + 1) == ground) {
+                RECT line{e->LeftWidth, y, w - e->RightWidth, y + 2};
+                DrawEdge(b, &line, EDGE_ETCHED, BF_TOP);
+            }
         } else {
             DrawFitted(b, TRect(0, 0, w, h), e->Image, false, e->Tile == 1, e->Trans == 1, e->FrameCount,
                        selected ? 4 : 1, e->Margins());

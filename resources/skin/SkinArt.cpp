@@ -134,6 +134,7 @@ constexpr std::uint32_t CaptionTop = 0x3F6E9E, CaptionBottom = 0x2E5A86;
 constexpr std::uint32_t InactiveTop = 0x8A9AAB, InactiveBottom = 0x7A8A9B;
 constexpr std::uint32_t Face = 0xEEF1F5, FaceDark = 0xD5DCE5, Line = 0x8C9BAD, Accent = 0x3F6E9E;
 constexpr std::uint32_t Text = 0x1F2D3D, Disabled = 0xA0A8B2, White = 0xFFFFFF;
+constexpr std::uint32_t MenuHighlight = 0x3D6FA8;
 
 // State tints for frames 1.. of a control cell: normal, pressed, disabled, hot, focused.
 std::uint32_t StateFace(int frame) {
@@ -152,6 +153,30 @@ void DrawButtonCell(TImage& im, int x0, int w, int h, int frame, bool round) {
     im.Frame(x0, 0, x0 + w, h, frame == 3 ? Disabled : (frame == 5 || frame == 4) ? Accent : Line);
     if (frame == 5) im.Frame(x0 + 1, 1, x0 + w - 1, h - 1, 0x9DB8D6);
     if (round) RoundCorners(im, x0, 0, x0 + w, h, true, true);
+}
+
+// A scroll thumb, frames normal, pressed, hot: a blue-grey bar that stands out from the light track.
+void DrawThumbCell(TImage& im, int x0, int w, int h, int frame) {
+    const std::uint32_t fill = frame == 2 ? 0x8FA6C0 : frame == 3 ? 0xA9BBD0 : 0xBCC8D6;
+    const std::uint32_t edge = frame == 2 ? 0x5D7A9B : frame == 3 ? 0x6F8AA8 : 0x8595A8;
+    im.Fill(x0, 0, x0 + w, h, fill);
+    im.Frame(x0, 0, x0 + w, h, edge);
+}
+
+// The grip in a thumb's middle: three short ridges (dark over light) on transparent magenta,
+// across the thumb (lines along y for a horizontal bar, along x for a vertical one).
+void DrawThumbGrip(TImage& im, int x0, int w, int h, bool vertical) {
+    im.Fill(x0, 0, x0 + w, h, Magenta);
+    for (int i = -1; i <= 1; ++i) {
+        const int c = (vertical ? h : w) / 2 + 3 * i - 1;
+        if (vertical) {
+            im.Fill(x0 + 4, c, x0 + w - 4, c + 1, 0x6F8096);
+            im.Fill(x0 + 4, c + 1, x0 + w - 4, c + 2, 0xE4EAF1);
+        } else {
+            im.Fill(x0 + c, 4, x0 + c + 1, h - 4, 0x6F8096);
+            im.Fill(x0 + c + 1, 4, x0 + c + 2, h - 4, 0xE4EAF1);
+        }
+    }
 }
 
 void DrawCaptionButton(TImage& im, int x0, int w, int h, int frame, const std::string& glyph) {
@@ -283,19 +308,26 @@ void DrawCalm(const TElement& e, TImage& im) {
             im.Frame(x0, 0, x0 + w, h, White);
         } else if (file == "menuitem.bmp") {
             im.Fill(x0, 0, x0 + w, h, 0xFAFBFC);
+            // The highlighted item: a bar dark enough for the white highlight text.
             if (f == 4) {
-                im.Fill(x0, 0, x0 + w, h, 0xDCE8F6);
-                im.Frame(x0, 0, x0 + w, h, 0x9DB8D6);
+                im.Fill(x0, 0, x0 + w, h, MenuHighlight);
+                im.Frame(x0, 0, x0 + w, h, CaptionBottom);
             }
         } else if (file == "scrollbararrows.bmp") {
             // Arrows: left 1, right 5, up 9, down 13 (+1 pressed, +3 hot); grips 17.. and 20..
             const int group = (f - 1) / 4;
             const int state = (f - 1) % 4 + 1;
-            DrawButtonCell(im, x0, w, h, f >= 17 ? ((f - 17) % 3 == 1 ? 2 : (f - 17) % 3 == 2 ? 4 : 1) : state == 4 ? 4 : state, false);
-            if (f < 17) Arrow(im, x0, 0, w, h, group, state == 3 ? Disabled : Text);
+            if (f < 17) {
+                DrawButtonCell(im, x0, w, h, state == 4 ? 4 : state, false);
+                Arrow(im, x0, 0, w, h, group, state == 3 ? Disabled : Text);
+            } else {
+                DrawThumbGrip(im, x0, w, h, f >= 20);
+            }
         } else if (file == "horzscroll.bmp" || file == "vertscroll.bmp") {
             im.Fill(x0, 0, x0 + w, h, f == 3 ? 0xF0F2F4 : 0xE6EAEF);
-        } else if (file == "horzthumb.bmp" || file == "vertthumb.bmp" || file == "headerbar.bmp") {
+        } else if (file == "horzthumb.bmp" || file == "vertthumb.bmp") {
+            DrawThumbCell(im, x0, w, h, f);
+        } else if (file == "headerbar.bmp") {
             DrawButtonCell(im, x0, w, h, f == 2 ? 2 : f == 3 ? 4 : f, false);
         } else if (file == "updownhorz.bmp" || file == "updownvert.bmp") {
             DrawButtonCell(im, x0, w, h, (f - 1) % 4 + 1, false);

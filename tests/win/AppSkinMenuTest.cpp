@@ -125,6 +125,46 @@ TEST_F(SkinMenuTest, ItemPainterDrawsEachStateFromTheSkin) {
     skin_->MenuItem = std::move(kept);
 }
 
+// The program's own skin: a caption reads clearly on its item, highlighted or not, and the
+// separator between groups is a line that shows (its item face is the menu's own colour).
+TEST(SkinMenuCalmTest, ItemsReadableAndSeparatorsShown) {
+    StartWindowTests();
+    std::unique_ptr<TComponent, void (*)(TComponent*)> holder(
+        skintest::LoadBuiltSkin("calm.skn", "xcMainMenu, xcPopupMenu, xcSystemMenu"), [](TComponent* c) { c->Free(); });
+    auto* skin = static_cast<TSkinData*>(holder->FindComponent("SkinData1"));
+    ASSERT_NE(skin, nullptr);
+    TSkinMenuPainter painter(SkinManager(), skin);
+    const int width = 200, height = 20;
+    TSkinMenuEntry entry;
+    entry.Caption = "&Edit";
+    entry.ShortCut = "Ctrl+E";
+    for (const bool selected : {false, true}) {
+        SCOPED_TRACE(selected ? "highlighted" : "normal");
+        TPixelBuffer buffer(width, height);
+        painter.Paint(buffer.DC(), TRect(0, 0, width, height), entry, selected, nullptr);
+        const std::uint32_t ground = buffer.At(width - 4, height / 2);
+        double best = 1;
+        for (int y = 0; y < height; ++y)
+            for (int x = 20; x < width - 8; ++x) best = std::max(best, skintest::Contrast(buffer.At(x, y), ground));
+        EXPECT_GE(best, 4.5) << std::hex << "ground " << ground;
+        EXPECT_GE(skintest::Contrast(Rgb(selected ? skin->HilightText : skin->MenuText), ground), 4.5);
+    }
+
+    TSkinMenuEntry line;
+    line.Caption = "-";
+    const int lineHeight = 9;
+    TPixelBuffer buffer(width, lineHeight);
+    painter.Paint(buffer.DC(), TRect(0, 0, width, lineHeight), line, false, nullptr);
+    const std::uint32_t ground = buffer.At(width / 2, 0);
+    double across = 1;
+    for (int y = 0; y < lineHeight; ++y) across = std::max(across, skintest::Contrast(buffer.At(width / 2, y), ground));
+    EXPECT_GE(across, 1.8) << "a line runs across the middle";
+    EXPECT_EQ(buffer.At(width / 2, lineHeight - 1), ground);
+    holder.reset();
+    SetSkinEngineEnabled(false);
+    DrainMessages();
+}
+
 // What a timer saw of the popup-menu window while it was shown.
 struct TPopupSight {
     bool seen = false;

@@ -7,6 +7,8 @@
 
 #include "FormReader.h"
 
+#include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <iterator>
 
@@ -41,15 +43,30 @@ int ElementIndex(const char* file) {
 
 String ProbeSkinStream() { return HexOfFile(std::string(TestSkinFolder()) + "/probe.skn"); }
 
-TComponent* LoadProbeSkin(const String& skinControls) {
+TComponent* LoadProbeSkin(const String& skinControls) { return LoadBuiltSkin("probe.skn", skinControls); }
+
+TComponent* LoadBuiltSkin(const char* file, const String& skinControls) {
     SetSkinEngineEnabled(true);
     RegisterSkinClasses();
     TComponent* holder = New<TComponent>(nullptr);
+    const String stream = HexOfFile(std::string(TestSkinFolder()) + "/" + file);
     ReadForm(holder,
              "object Holder: TComponent\n  object SkinData1: TSkinData\n    Active = True\n"
-             "    SkinControls = [" + skinControls + "]\n    SkinStream = {" + ProbeSkinStream() + "}\n  end\nend\n",
+             "    SkinControls = [" + skinControls + "]\n    SkinStream = {" + stream + "}\n  end\nend\n",
              "holder.txt");
     return holder;
+}
+
+double Contrast(std::uint32_t a, std::uint32_t b) {
+    auto luminance = [](std::uint32_t rgb) {
+        auto channel = [](int v) {
+            const double c = v / 255.0;
+            return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel((rgb >> 16) & 0xFF) + 0.7152 * channel((rgb >> 8) & 0xFF) + 0.0722 * channel(rgb & 0xFF);
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
 TPixelBuffer::TPixelBuffer(int width, int height) : width_(width), height_(height) {

@@ -23,6 +23,12 @@ String ProbeSkinStream();
 // A component holding a TSkinData ("SkinData1") with the probe skin and the given control set
 // (the members' names, comma-separated), active; the engine is switched on.
 TComponent* LoadProbeSkin(const String& skinControls);
+// The same with one of the skins the build draws (a file of the test skin folder: "calm.skn").
+TComponent* LoadBuiltSkin(const char* file, const String& skinControls);
+
+// The contrast ratio of two colours (0xRRGGBB) as readability guidelines measure it: 1 (the
+// same) to 21 (black on white); body text wants 4.5 or more.
+double Contrast(std::uint32_t a, std::uint32_t b);
 
 // Runs the thread's messages until `done()` or the deadline.
 template <typename Done>
