@@ -142,6 +142,11 @@ void TAppSkinForm::FormProcedure(TMessage& m) {
         savedWindowProc_(m);
         if (m.Result == 0) DialogChar(m);
         return;
+    // A title set through the form reaches the system's procedure without passing the window's.
+    case WM_SETTEXT:
+    case WM_SETICON:
+        WithoutCaptionStyle([&] { savedWindowProc_(m); });
+        return;
     case CM_MENUCHANGED: {
         const bool update = data_->MenuUpdate;
         data_->MenuUpdate = false;
@@ -329,7 +334,15 @@ void TAppSkinForm::ShowAfterSetUp() {
 void TAppSkinForm::ResizeForSkin(bool refresh, const RECT* client) {
     HWND window = Window();
     if (placement_ == 1) {
-        SetWindowPos(window, nullptr, 0, 0, 0, 0, FrameChanged);
+        // Maximised before the skin came: it takes the maximised place of the skinned frame.
+        MINMAXINFO info{};
+        RECT now{};
+        GetWindowRect(window, &now);
+        info.ptMaxPosition = {now.left, now.top};
+        info.ptMaxSize = {now.right - now.left, now.bottom - now.top};
+        if (Kind != wkMDIChild) SkinnedMaximizedPlace(info, true);
+        SetWindowPos(window, nullptr, info.ptMaxPosition.x, info.ptMaxPosition.y, info.ptMaxSize.x, info.ptMaxSize.y,
+                     SWP_FRAMECHANGED | SWP_NOZORDER | SWP_NOACTIVATE);
         return;
     }
     RECT c{};
@@ -819,17 +832,30 @@ void TAppSkinForm::OpenMenuBar(int index) {
 }
 
 LRESULT TAppSkinForm::WithoutCaptionStyle(UINT message, WPARAM wParam, LPARAM lParam) {
+    LRESULT result = 0;
+    WithoutCaptionStyle([&] { result = CallPrevious(message, wParam, lParam); });
+    return result;
+}
+
+// The system's own handling of a new title or icon paints the system's caption when the window has
+// the caption style: the style is off meanwhile, and the skin paints the caption afterwards.
+template <typename Handle>
+void TAppSkinForm::WithoutCaptionStyle(Handle handle) {
     HWND window = Window();
     const LONG style = GetWindowLongW(window, GWL_STYLE);
     const bool hide = (State == fsSkinned || State == fsRefreshing) && ncSkinned_ && !MaximizedChild() &&
                       (style & WS_CAPTION) == WS_CAPTION;
     if (hide) SetWindowLongW(window, GWL_STYLE, style & ~WS_CAPTION);
-    const LRESULT result = CallPrevious(message, wParam, lParam);
+    try {
+        handle();
+    } catch (...) {
+        if (hide) SetWindowLongW(window, GWL_STYLE, GetWindowLongW(window, GWL_STYLE) | (style & WS_CAPTION));
+        throw;
+    }
     if (hide) {
         SetWindowLongW(window, GWL_STYLE, GetWindowLongW(window, GWL_STYLE) | (style & WS_CAPTION));
         PaintNow();
     }
-    return result;
 }
 
 LRESULT TAppSkinForm::ClientMessage(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -1070,11 +1096,33 @@ void TAppSkinForm::CaptureChanged(HWND newCapture) {
     SetButtonState(index, 1);
 }
 
+// Maximised, the system's sizes are those of its own frame: the skinned one is put just past the
+// screen's edges instead, so the caption and its buttons show whole at the screen's top.
+LRESULT TAppSkinForm::MaximizedPlace(WPARAM wParam, LPARAM lParam) {
+    const LRESULT result = CallPrevious(WM_GETMINMAXINFO, wParam, lParam);
+    if (auto* info = reinterpret_cast<MINMAXINFO*>(lParam); info && Kind != wkMDIChild) SkinnedMaximizedPlace(*info, false);
+    return result;
+}
+
+// The place in the monitor's coordinates (as the system's maximised place is given), or the
+// screen's.
+void TAppSkinForm::SkinnedMaximizedPlace(MINMAXINFO& info, bool onScreen) {
+    if (isChild_ || borderKind_ == bkNoCaption || data_->SkinEmpty()) return;
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    if (!GetMonitorInfoW(MonitorFromWindow(Window(), MONITOR_DEFAULTTONEAREST), &monitor)) return;
+    const RECT& work = monitor.rcWork;
+    const POINT origin = onScreen ? POINT{0, 0} : POINT{monitor.rcMonitor.left, monitor.rcMonitor.top};
+    info.ptMaxPosition = {work.left - origin.x - frame_.Left, work.top - origin.y};
+    info.ptMaxSize = {work.right - work.left + frame_.Left + frame_.Right, work.bottom - work.top + frame_.Bottom};
+}
+
 // Third stage: the skinned frame of a started window (not a maximised MDI child).
 TAppSkinForm::TAnswer TAppSkinForm::FrameMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_NCACTIVATE: return NCActivate(wParam, lParam);
     case WM_NCCALCSIZE: return NCCalcSize(wParam, lParam);
+    case WM_GETMINMAXINFO: return MaximizedPlace(wParam, lParam);
     case WM_NCHITTEST: {
         const LRESULT code = CallPrevious(message, wParam, lParam);
         return RemapHitTest(static_cast<int>(code), ToWindow(PointOf(lParam)).y, frame_, menuBar_ != nullptr);

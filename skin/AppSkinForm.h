@@ -141,6 +141,10 @@ private:
     void ReadPlacement();
     bool MaximizedChild() const { return Kind == wkMDIChild && (placement_ == 1 || childMaxMode_); }
     LRESULT WithoutCaptionStyle(UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT MaximizedPlace(WPARAM wParam, LPARAM lParam);
+    void SkinnedMaximizedPlace(MINMAXINFO& info, bool onScreen);
+    template <typename Handle>
+    void WithoutCaptionStyle(Handle handle);
     POINT ToWindow(POINT screenPoint) const;
     void DrawTitle(HDC dc, int width);
     LRESULT ClientMessage(UINT message, WPARAM wParam, LPARAM lParam);

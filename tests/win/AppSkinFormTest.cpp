@@ -9,6 +9,7 @@
 #include "SkinManage.h"
 
 #include "FormReader.h"
+#include "Forms.h"
 #include "SkinTestSupport.h"
 #include "TestControls.h"
 
@@ -633,6 +634,42 @@ TEST_F(SkinFormTest, IconButtonWithoutAPictureShowsTheWindowsIcon) {
     for (int y = iconButton->Ycoord; y < iconButton->Ycoord + size; ++y)
         for (int x = iconButton->Xcoord; x < iconButton->Xcoord + size; ++x) drawn += shot.At(x, y) != caption;
     EXPECT_GT(drawn, size * size / 8) << "the icon is on the caption";
+}
+
+// A form that changes its title while it works (a counter in the caption) keeps the skin's
+// caption: what the screen shows across the caption is the caption picture, never the system's.
+TEST_F(SkinFormTest, NewTitleOfAFormKeepsTheSkinnedCaption) {
+    Owned<TForm> form(New<TForm>(nullptr, CreateNew));
+    form->SetBounds(80, 80, 320, 200);
+    form->SetCaption("export");
+    form->Show();
+    SetForegroundWindow(form->Handle());
+    HWND window = form->Handle();
+    ASSERT_TRUE(PumpUntil([&] {
+        TAppSkinForm* f = SkinManager()->FindForm(window);
+        return f && f->State == TAppSkinForm::fsSkinned;
+    }));
+    RECT r{};
+    GetWindowRect(window, &r);
+    const int width = r.right - r.left;
+    const std::uint32_t caption = skinart::ProbeColour(ElementIndex("frame-top.bmp"), 1);
+    // Across the caption, left of the buttons: columns of the caption picture (or the title's text).
+    auto captionColumns = [&] {
+        skintest::TPixelBuffer shot(width, 26);
+        shot.GrabWindow(window);
+        int n = 0;
+        for (int x = 8; x < width - 80; ++x) n += shot.At(x, 2) == caption && shot.At(x, 22) == caption;
+        return n;
+    };
+    const int before = captionColumns();
+    ASSERT_GT(before, (width - 88) * 3 / 4);
+    for (const char* title : {"export( 1 )", "export( 2 )", "a much longer title( 36 )"}) {
+        SCOPED_TRACE(title);
+        form->SetCaption(title);
+        DrainMessages();
+        EXPECT_GT(captionColumns(), (width - 88) * 3 / 4);
+        EXPECT_EQ(GetWindowLongW(window, GWL_STYLE) & WS_CAPTION, WS_CAPTION) << "the style is back";
+    }
 }
 
 // The program's own calm skin: the window's region leaves out the rounded top corners at the
