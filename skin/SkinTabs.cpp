@@ -145,8 +145,26 @@ void TSkinTab::PaintSkin(HDC dc, const TRect& rect) {
                        false, false, 1, 1, margins);
         } catch (...) {
         }
+        if (tabs && !TabImage->Empty()) JoinFocusedTab(dc, display);
     }
     RestoreDC(dc, clipSaved);
+}
+
+// The chosen tab opens into its page: the page's edge under it takes the tab's own bottom row.
+void TSkinTab::JoinFocusedTab(HDC dc, const TRectI& display) {
+    if (Side > 1) return;
+    const int focus = static_cast<int>(SendMessageW(Handle, TCM_GETCURFOCUS, 0, 0));
+    RECT r{};
+    if (focus < 0 || !SendMessageW(Handle, TCM_GETITEMRECT, static_cast<WPARAM>(focus), reinterpret_cast<LPARAM>(&r)))
+        return;
+    const int left = std::max<int>(r.left + 1, display.Left + 1);
+    const int right = std::min<int>(r.right - 1, display.Right - 1);
+    if (right <= left) return;
+    const int from = Side == 0 ? display.Top - 1 : display.Bottom;
+    for (int row = 0; row < 2; ++row) {
+        const int y = Side == 0 ? display.Top + row : display.Bottom - 1 - row;
+        BitBlt(dc, left, y, right - left, 1, dc, left, from, SRCCOPY);
+    }
 }
 
 // The tabs, drawn across in Strip and turned for tabs on the left or right.
@@ -204,6 +222,22 @@ void TSkinTab::PaintTab(HDC sdc, int index, int state, const TRectI& area) {
     SetTextColor(sdc, static_cast<COLORREF>(ColorToRGB(colour)));
     auto images = reinterpret_cast<HIMAGELIST>(SendMessageW(Handle, TCM_GETIMAGELIST, 0, 0));
     DrawImageText(sdc, t, 1, FromWide(text), item.iImage, images);
+    if (state == 2 && GetFocus() == Handle && (SkinData->Options & SkinBit(xoNoFocusRect)) == 0) DrawTabFocus(sdc, t, text);
+}
+
+// The keyboard's place: a dotted rectangle around the focused tab's text.
+void TSkinTab::DrawTabFocus(HDC sdc, const TRect& tab, const wchar_t* text) {
+    RECT box{0, 0, 0, 0};
+    DrawTextW(sdc, text, -1, &box, DT_CALCRECT | DT_SINGLELINE | DT_NOCLIP);
+    const int w = box.right, h = box.bottom;
+    RECT focus{tab.Left + (tab.Width() - w) / 2 - 2, tab.Top + (tab.Height() - h) / 2 - 1, 0, 0};
+    focus.right = focus.left + w + 4;
+    focus.bottom = focus.top + h + 2;
+    const RECT inside{tab.Left + 1, tab.Top + 1, tab.Right - 1, tab.Bottom - 1};
+    IntersectRect(&focus, &focus, &inside);
+    SetTextColor(sdc, RGB(0, 0, 0));
+    SetBkColor(sdc, RGB(255, 255, 255));
+    DrawFocusRect(sdc, &focus);
 }
 
 // The close cross of tab `index` at its place `tab` in the strip; its place in the control is kept

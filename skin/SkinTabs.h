@@ -45,6 +45,8 @@ private:
     void PaintTabStrip(HDC dc, const TRect& rect, const skinrules::TRectI& display);
     void PaintTab(HDC sdc, int index, int state, const skinrules::TRectI& area);
     void DrawCloseCross(HDC sdc, int index, const TRect& tab, const skinrules::TRectI& area);
+    void DrawTabFocus(HDC sdc, const TRect& tab, const wchar_t* text);
+    void JoinFocusedTab(HDC dc, const skinrules::TRectI& display);
 };
 
 class TSkinTab31 : public TSkinControl {
