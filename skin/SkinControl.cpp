@@ -688,7 +688,8 @@ void TSkinButton::CopyBuffer(HDC dc, const TRect& rect) {
 void TSkinButton::PaintSkin(HDC dc, const TRect& rect) {
     Focused = HasFocus();
     WindowEnabled = Enabled3();
-    const int frame = ButtonFrame((ButtonState & bsPressed) != 0, (ButtonState & bsHot) != 0, Focused, WindowEnabled);
+    const int frame = ButtonFrame((ButtonState & bsPressed) != 0, (ButtonState & bsHot) != 0,
+                                  Focused || IsDefaultPushButton(), WindowEnabled);
     if (!PaintFace(rect, frame)) return;
     HDC bdc = Buffer->Canvas()->Handle();
     {

@@ -111,6 +111,9 @@ protected:
     String WindowText() const;
     LONG_PTR Style() const { return GetWindowLongPtrW(Handle, GWL_STYLE); }
     bool HasFocus() const { return Handle && GetFocus() == Handle; }
+    // A push button that Enter presses now (the dialog's default): drawn in the focused frame, as
+    // the system marks it with a stronger border.
+    bool IsDefaultPushButton() const { return Handle && (Style() & 0x0F) == BS_DEFPUSHBUTTON; }
     TColor TextColourForFrame(int frame, TColor fallback) const;
 
     // Registers with the form skinner's list.

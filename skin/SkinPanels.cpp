@@ -124,7 +124,9 @@ void TSkinStatusBar::PaintSkin(HDC dc, const TRect& rect) {
         PaintPanels(bdc, all, parts, ownerDrawn);
     }
     TDataSkinObject* extra = SkinData->ExtraImages.get();
-    if ((Style() & SBARS_SIZEGRIP) && extra && !extra->Image->Empty()) {
+    // A maximised window cannot be sized: its bar shows no grip, as the system's own bar does.
+    const bool sizeable = !IsZoomed(GetAncestor(Handle, GA_ROOT));
+    if ((Style() & SBARS_SIZEGRIP) && sizeable && extra && !extra->Image->Empty()) {
         const int count = std::max(extra->FrameCount, 1);
         const int w = extra->Image->Width() / count, h = extra->Image->Height();
         DrawFrameCell(bdc, TRect(all.Right - 1 - w, all.Bottom - 1 - h, all.Right - 1, all.Bottom - 1), count, 5,
