@@ -111,6 +111,8 @@ void TFrm_AddCust::ResetForNext() {
         FocusInput(Edit_CustName);
     } else {
         Edit_Code->SetText(String());
+        // The number is asked first: the caret waits in its field.
+        FocusInput(Edit_Code);
     }
     for (TCustomEdit* edit : {static_cast<TCustomEdit*>(Edit_CustName), static_cast<TCustomEdit*>(Edit_Main),
                               static_cast<TCustomEdit*>(Edit_Mobile), static_cast<TCustomEdit*>(Edit_Address),
@@ -153,6 +155,8 @@ void TFrm_AddCust::LoadForShow() {
         ApplyFieldCaptions();
         LoadCurrentPerson();
         DBNavigator1->SetDataSource(Frm_Data->DS_Cust);
+        // The dialog opens with the caret in its first field, not on the page's tab.
+        FocusInput(Edit_Code);
     }
 }
 
