@@ -23,7 +23,6 @@ export E2E_ARTIFACTS="$E2E_WORK/artifacts"
 export E2E_INSPECTOR="$build/tools/inspector.exe"
 [ -f "$E2E_SOURCE/Vestrel.exe" ] || { echo "e2e: $E2E_SOURCE/Vestrel.exe is missing (build the target Vestrel)" >&2; exit 1; }
 [ -f "$E2E_INSPECTOR" ] || { echo "e2e: $E2E_INSPECTOR is missing (build the target inspector)" >&2; exit 1; }
-rm -rf "$E2E_ARTIFACTS"
 mkdir -p "$E2E_ARTIFACTS"
 
 source "$root/tests/e2e/lib.sh"
@@ -36,6 +35,8 @@ for file in "${cases[@]}"; do
   [ -f "$file" ] || file="$root/tests/e2e/$file"
   E2E_CASE=$(basename "$file" .sh)
   echo "== e2e $E2E_CASE"
+  # A case's pictures of an earlier run go; those of the cases not run now stay.
+  rm -f "$E2E_ARTIFACTS/$E2E_CASE".* "$E2E_ARTIFACTS/$E2E_CASE"-*
   start=$SECONDS
   if ( trap e2e_stop EXIT; source "$file" ); then
     echo "   passed ($((SECONDS - start)) s)"
