@@ -1271,7 +1271,10 @@ void TDataSet::ApplySort() {
     view_.swap(view);
     const int position = current == dbstore::kNoRow ? -1 : ViewPositionOf(current);
     if (position >= 0) {
+        // The row stays current at its new place, which need not be an end of the view: a move
+        // from there goes either way.
         curPos_ = activePos_ = position;
+        bof_ = eof_ = false;
     } else {
         // The current record left the view: the first record becomes current.
         curPos_ = activePos_ = view_.empty() ? -1 : 0;

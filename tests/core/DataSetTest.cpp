@@ -342,6 +342,33 @@ TEST_F(DataSetTest, SortOrdersNumbersTextAndNullsAndKeepsTheCurrentRow) {
     EXPECT_EQ(q->Sort(), "");
 }
 
+// A move to an end of the view, then an order that puts the current row elsewhere: the next move
+// goes from the row's new place, not from the end it had reached.
+TEST_F(DataSetTest, AfterASortTheCurrentRowMovesFromItsNewPlace) {
+    const struct {
+        const char* name;
+        bool toLast;
+        const char* sort;
+        int distance;
+        int expectedCode;
+    } cases[] = {
+        {"last, then descending: down", true, "code desc", 2, 8},
+        {"first, then descending: up", false, "code desc", -1, 2},
+        {"first, then by name: up", false, "name", -1, 3},  // delta, then charlie
+        {"first, then by name: down", false, "name", 1, 5},  // delta, then echo
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        q->SetSort("");
+        if (c.toLast) q->Last(); else q->First();
+        q->SetSort(c.sort);
+        EXPECT_FALSE(q->Bof());
+        EXPECT_FALSE(q->Eof());
+        EXPECT_EQ(q->MoveBy(c.distance), c.distance);
+        EXPECT_EQ(q->FieldByName("code")->AsInteger(), c.expectedCode);
+    }
+}
+
 TEST_F(DataSetTest, SortTellsTheLinksAndBumpsTheOrderGeneration) {
     TDataSource* source = New<TDataSource>(nullptr);
     source->SetDataSet(q);
