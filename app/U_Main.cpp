@@ -221,7 +221,22 @@ void TFrm_Main::EditCustExecute(TObject*) {
         ShowPersonDialog(this, 0);
 }
 
-// Every selected person (the current one without a selection) is checked before any is deleted;
+namespace {
+
+// The persons the grid shows chosen, in the order shown: every person after a select-all, else
+// the selected rows; none when only the current person is.
+std::vector<TBookmark> ChosenPersons(TDBGridEh* grid, TADOQuery* persons) {
+    if (!persons->Active()) return {};
+    if (grid->SelectionType() == gstAll) return EveryRowBookmark(persons);
+    TBookmarkListEh* rows = grid->SelectedRowBookmarks();
+    std::vector<TBookmark> marks;
+    for (int i = 0; i < rows->Count(); ++i) marks.push_back(rows->Items(i));
+    return marks;
+}
+
+}  // namespace
+
+// Every chosen person (the current one without a selection) is checked before any is deleted;
 // each goes with its linked rows in a transaction of its own. A failed person is named to the
 // operator and the others go on; afterwards the list is read again and the selection cleared.
 void TFrm_Main::DelCustExecute(TObject*) {
@@ -230,10 +245,7 @@ void TFrm_Main::DelCustExecute(TObject*) {
     TFrm_Data* data = Frm_Data;
     TADOQuery* persons = data->Qry_Cust;
     TDBGridEh* grid = window->Grid_Cust;
-    std::vector<TBookmark> marks;
-    if (persons->Active())
-        for (int i = 0; i < grid->SelectedRowBookmarks()->Count(); ++i)
-            marks.push_back(grid->SelectedRowBookmarks()->Items(i));
+    const std::vector<TBookmark> marks = ChosenPersons(grid, persons);
     if (Permit == 1 && !PersonsOwnedBy(persons, marks, OperatorName)) {
         ShowMessageBox(Handle(), MainTexts::NotYourPerson, MainTexts::Warning, MB_ICONINFORMATION);
         return;
@@ -263,7 +275,7 @@ void TFrm_Main::DelCustExecute(TObject*) {
             VLOG_WARN(LogMain, "reading the persons again: %s", e.what());
         }
     }
-    if (!marks.empty()) grid->SelectedRowBookmarks()->Clear();
+    if (!marks.empty()) grid->ClearGridSelection();
     window->ShowPersonCount();
 }
 

@@ -190,6 +190,15 @@ String PersonLabel(TADOQuery* persons) {
 
 }  // namespace
 
+std::vector<TBookmark> EveryRowBookmark(TDataSet* dataSet) {
+    std::vector<TBookmark> marks;
+    if (!dataSet->Active() || dataSet->IsEmpty()) return marks;
+    TDataSetWalkScope walk(dataSet);
+    marks.reserve(static_cast<std::size_t>(dataSet->RecordCount()));
+    for (dataSet->First(); !dataSet->Eof(); dataSet->Next()) marks.push_back(dataSet->Bookmark());
+    return marks;
+}
+
 bool PersonsOwnedBy(TADOQuery* persons, const std::vector<TBookmark>& bookmarks, const String& operatorName) {
     if (!persons->Active() || persons->IsEmpty()) return false;
     if (bookmarks.empty()) return persons->FieldByName("F_User")->AsString() == operatorName;

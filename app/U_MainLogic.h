@@ -67,6 +67,10 @@ String ExcelExportFileName(const String& chosen);
 
 // ---- Person delete --------------------------------------------------------------------------------
 
+// The bookmarks of every row of `dataSet` in the order it shows them; `dataSet` ends on the row it
+// stood on.
+std::vector<TBookmark> EveryRowBookmark(TDataSet* dataSet);
+
 // Whether the person at each of `bookmarks` (the current one when none) has F_User equal to
 // `operatorName` (exactly; an empty owner differs from any name). An empty list owns nothing.
 // `persons` ends on the row it stood on.

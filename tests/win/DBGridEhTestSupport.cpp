@@ -108,6 +108,27 @@ int TextWidthIn(const TCustomFont* font, const String& text) {
     return size.cx;
 }
 
+// The bytes of the clipboard's `format` (empty when it holds none).
+std::string ClipboardBytes(HWND owner, UINT format) {
+    std::string bytes;
+    if (!OpenClipboard(owner)) return bytes;
+    if (HANDLE block = GetClipboardData(format)) {
+        if (const void* memory = GlobalLock(block)) {
+            bytes.assign(static_cast<const char*>(memory), GlobalSize(block));
+            GlobalUnlock(block);
+        }
+    }
+    CloseClipboard();
+    return bytes;
+}
+
+String ClipboardUnicodeText(HWND owner) {
+    const std::string bytes = ClipboardBytes(owner, CF_UNICODETEXT);
+    WideString text(reinterpret_cast<const char16_t*>(bytes.data()), bytes.size() / 2);
+    text.resize(std::char_traits<char16_t>::length(text.c_str()));
+    return Utf16ToUtf8(text);
+}
+
 void SetModifiers(bool shift, bool ctrl) {
     BYTE state[256];
     GetKeyboardState(state);

@@ -119,6 +119,10 @@ int CountColour(TBitmap* bitmap, const TRect& r, TColor color);
 int CountDark(TBitmap* bitmap, const TRect& r);
 // The width of `text` in `font` on the screen.
 int TextWidthIn(const TCustomFont* font, const String& text);
+// The bytes of the clipboard's `format` (empty when it holds none).
+std::string ClipboardBytes(HWND owner, UINT format);
+// The clipboard's Unicode text, up to its end mark.
+String ClipboardUnicodeText(HWND owner);
 // Holds Shift and Ctrl for GetKeyState (and so for the key messages' shift state).
 void SetModifiers(bool shift, bool ctrl);
 

@@ -1,7 +1,9 @@
 // The person grid under the mouse, over a scratch copy of the shipped database, driven by the
 // messages a person's mouse sends: after ordering by one title or by two, a click, a Ctrl+click and
-// a Shift+click choose the rows under the pointer, and the delete takes exactly those persons with
-// their linked rows; a double click whose dialog takes the release leaves no mouse state behind, so
+// a Shift+click choose the rows under the pointer (also when the order takes the current person from
+// one end of the list to the other), and the delete takes exactly those persons with their linked
+// rows; the top-left title cell selects every person listed, and copy and delete take them all; a
+// double click whose dialog takes the release leaves no mouse state behind, so
 // moving the pointer afterwards moves nothing.
 #include "AppTestSupport.h"
 #include "DBGridEhTestSupport.h"
@@ -12,6 +14,8 @@
 #include "U_Data.h"
 #include "U_Main.h"
 #include "U_login.h"
+#include "U_MainLogic.h"
+#include "ComCtrls.h"
 
 #include <gtest/gtest.h>
 
@@ -19,6 +23,17 @@
 #include <map>
 
 namespace {
+
+// `text` cut at every `separator` (an empty text gives no piece).
+std::vector<String> SplitString(const String& text, const String& separator) {
+    std::vector<String> pieces;
+    if (text.empty()) return pieces;
+    std::size_t from = 0;
+    for (std::size_t at; (at = text.find(separator, from)) != String::npos; from = at + separator.size())
+        pieces.push_back(text.substr(from, at - from));
+    pieces.push_back(text.substr(from));
+    return pieces;
+}
 
 class PersonGridMouseTest : public ::testing::Test {
 protected:
@@ -69,9 +84,51 @@ protected:
     void ClickRow(int row, WPARAM keys = 0) { Click(Centre(NameCol(), row), keys); }
     // A click on the title of `field`'s column; with Ctrl the order waits for the Ctrl key to go up.
     void ClickTitle(const char* field, bool ctrl) { Click(Centre(GridColOf(field), 0), ctrl ? MK_CONTROL : 0); }
+    // A key pressed with Ctrl held, then both released.
+    void PressCtrl(WORD key) {
+        gridwin::SetModifiers(false, true);
+        SendMessageW(grid_->Handle(), WM_KEYDOWN, key, 1);
+        SendMessageW(grid_->Handle(), WM_KEYUP, key, 0xC0000001);
+        ReleaseCtrl();
+    }
     void ReleaseCtrl() {
         gridwin::SetModifiers(false, false);
         SendMessageW(grid_->Handle(), WM_KEYUP, VK_CONTROL, 0xC0000001);
+    }
+
+    // Ctrl+C in the grid; the person numbers of the rows it put on the clipboard (after the titles,
+    // before the footers), in their order.
+    std::vector<String> CopiedCodes() {
+        HWND owner = grid_->Handle();
+        if (OpenClipboard(owner)) {
+            EmptyClipboard();
+            CloseClipboard();
+        }
+        PressCtrl('C');
+        std::vector<String> lines = SplitString(gridwin::ClipboardUnicodeText(owner), "\r\n");
+        std::vector<String> codes;
+        if (lines.empty()) return codes;
+        const std::vector<String> titles = SplitString(lines[0], "\t");
+        const auto at = std::find(titles.begin(), titles.end(), String("个人编号"));
+        if (at == titles.end()) {
+            ADD_FAILURE() << "no number column on the clipboard: " << lines[0];
+            return codes;
+        }
+        const std::size_t footers = static_cast<std::size_t>(grid_->FooterRowCount());
+        for (std::size_t i = 1; i + footers < lines.size(); ++i)
+            codes.push_back(SplitString(lines[i], "\t").at(static_cast<std::size_t>(at - titles.begin())));
+        return codes;
+    }
+    // Every person number the list shows, from the first row down.
+    std::vector<String> ListedCodes() const {
+        std::vector<String> codes;
+        for (const TBookmark& mark : EveryRowBookmark(persons_)) {
+            const TBookmark saved = persons_->Bookmark();
+            persons_->GotoBookmark(mark);
+            codes.push_back(CurrentCode());
+            persons_->GotoBookmark(saved);
+        }
+        return codes;
     }
 
     int GridColOf(const char* field) const {
@@ -165,26 +222,38 @@ TEST_F(PersonGridMouseTest, AfterOrderingByTitlesClicksChooseTheRowsTheDeleteTak
     struct TCase {
         const char* name;
         int startRow;  // the row made current before the order changes
+        WORD ctrlKey;  // then moved with Ctrl and this key (0: none)
+        int startShownOn;  // where the order shows the current person: 1 the first row, -1 the last, 0 anywhere
         std::vector<TTitle> titles;
         std::vector<TClick> clicks;
         std::vector<int> chosen;  // the rows the clicks choose, as shown after ordering
     } const cases[] = {
-        {"one title: click, Ctrl+click, Shift+click", 5, {{"Company", false}},
+        // The order takes the last person, reached by Ctrl+End, to the top of the list (an order of
+        // no title yet, ascending, then descending).
+        {"Ctrl+End, then the number's title twice: click, Ctrl+click", 1, VK_END, 1,
+         {{"CustCode", false}, {"CustCode", false}}, {{3, 0}, {5, MK_CONTROL}}, {3, 5}},
+        // And the first person, reached by Ctrl+Home, to the bottom (descending, then ascending).
+        {"Ctrl+Home, then the number's title once: click, Ctrl+click", 4, VK_HOME, -1, {{"CustCode", false}},
+         {{2, 0}, {1, MK_CONTROL}}, {1, 2}},
+        {"one title: click, Ctrl+click, Shift+click", 5, 0, 0, {{"Company", false}},
          {{3, 0}, {6, MK_CONTROL}, {9, MK_SHIFT}}, {3, 6, 7, 8, 9}},
-        {"two titles: click, Ctrl+click, Shift+click", 8, {{"Category", false}, {"CustCode", true}},
+        {"two titles: click, Ctrl+click, Shift+click", 8, 0, 0, {{"Category", false}, {"CustCode", true}},
          {{2, 0}, {4, MK_CONTROL}, {7, MK_SHIFT}}, {2, 4, 5, 6, 7}},
-        {"the same title again (the other way): one click", 1, {{"Category", false}}, {{4, 0}}, {4}},
+        {"the same title again (the other way): one click", 1, 0, 0, {{"Category", false}}, {{4, 0}}, {4}},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
         ClickRow(c.startRow);
-        const String start = CodeOnRow(c.startRow);
-        ASSERT_EQ(CurrentCode(), start);
+        ASSERT_EQ(CurrentCode(), CodeOnRow(c.startRow));
+        if (c.ctrlKey) PressCtrl(c.ctrlKey);
+        const String start = CurrentCode();
         for (const TTitle& title : c.titles) ClickTitle(title.field, title.ctrl);
         ReleaseCtrl();
         ASSERT_FALSE(persons_->Sort().empty());
         EXPECT_EQ(CurrentCode(), start) << "ordering moved the current person";
         ASSERT_GE(grid_->DataLink()->RecordCount(), 9);
+        if (c.startShownOn != 0)
+            ASSERT_EQ(CodeOnRow(c.startShownOn > 0 ? 1 : persons_->RecordCount()), start) << "the road was not taken";
         std::map<int, String> shown;
         for (int row = 1; row <= 9; ++row) shown[row] = CodeOnRow(row);
 
@@ -200,6 +269,32 @@ TEST_F(PersonGridMouseTest, AfterOrderingByTitlesClicksChooseTheRowsTheDeleteTak
         EXPECT_EQ(SelectedCodes(), chosen);
         DeleteAndExpectGone(chosen);
     }
+}
+
+// The top-left title cell selects every person listed: a copy takes them all and a delete takes them
+// all (and nobody of another list), whichever person was current.
+TEST_F(PersonGridMouseTest, SelectAllByTheTopLeftCellThenCopyAndDeleteTakeEveryPersonListed) {
+    LogIn();
+    TTreeNode* category = nullptr;
+    for (int i = 0; i < Frm_Custom->TreeView1->Items()->Count(); ++i)
+        if (Frm_Custom->TreeView1->Items()->Item(i)->Text() == "02-同事") category = Frm_Custom->TreeView1->Items()->Item(i);
+    ASSERT_NE(category, nullptr);
+    category->SetSelected(true);
+    Frm_Custom->TreeView1Click(Frm_Custom->TreeView1);
+    ASSERT_GE(persons_->RecordCount(), 3);
+    ASSERT_LT(persons_->RecordCount(), Count("select count(*) from custom"));
+    ClickRow(2);
+    Click(Centre(0, 0), 0);  // the clicked row was selected: the cell takes that selection away
+    EXPECT_EQ(grid_->SelectionType(), gstNon);
+    Click(Centre(0, 0), 0);
+    ASSERT_EQ(grid_->SelectionType(), gstAll);
+    const std::vector<String> listed = ListedCodes();
+    EXPECT_EQ(CopiedCodes(), listed);
+    std::vector<String> chosen = listed;
+    std::sort(chosen.begin(), chosen.end());
+    DeleteAndExpectGone(chosen);
+    EXPECT_TRUE(persons_->IsEmpty());
+    EXPECT_EQ(grid_->SelectionType(), gstNon);
 }
 
 // The double click's dialog takes the release with it: the grid must not go on following the
