@@ -135,6 +135,18 @@ TColumnDef ColumnFromDeclaration(const String& name, const char* declared) {
 
 }  // namespace
 
+// --- Row conflicts -------------------------------------------------------------------------------
+
+ERowConflictError::ERowConflictError(TRowConflict kind, const String& table)
+    : EADOError(RowConflictMessage(kind)), Kind(kind), Table(table),
+      Detail("The row of table '" + table + "' was " + (kind == TRowConflict::Deleted ? "deleted" : "changed") +
+             " by another connection since it was read; nothing was written.") {}
+
+String RowConflictMessage(TRowConflict kind) {
+    return String(kind == TRowConflict::Deleted ? "这条记录已被其他操作员删除" : "这条记录已被其他操作员修改") +
+           "，这次操作没有写入数据库。请刷新后再试。";
+}
+
 // --- Connection strings --------------------------------------------------------------------------
 
 std::vector<TConnectionStringPart> ParseConnectionString(const String& text) {
@@ -708,6 +720,34 @@ std::int64_t TADOQuery::RowIdOf(dbstore::RowId row) {
     return cell.integer;
 }
 
+// Each column is compared without its affinity (the unary plus) and, for texts, byte for byte: a
+// value matches only the very value that was read, so a change of case or of trailing blanks, of
+// a memo's last character or of a number's last bit counts as a change. NULL matches NULL only.
+String TADOQuery::RowAsReadCondition(dbstore::RowId row) {
+    String condition;
+    for (std::size_t c = 0; c < tableColumns_.size(); ++c) {
+        const Cell cell = Store().CellOf(row, int(c));
+        condition += " AND +" + QuoteIdent(tableColumns_[c]);
+        condition += cell.kind == CellKind::Null ? " IS NULL" : (cell.kind == CellKind::Text ? " IS ? COLLATE BINARY" : " IS ?");
+    }
+    return condition;
+}
+
+void TADOQuery::BindRowAsRead(SqliteStatement& statement, int first, dbstore::RowId row) {
+    int index = first;
+    for (std::size_t c = 0; c < tableColumns_.size(); ++c) {
+        const Cell cell = Store().CellOf(row, int(c));
+        if (cell.kind != CellKind::Null) BindCell(statement, index++, cell);
+    }
+}
+
+void TADOQuery::RaiseRowConflict(std::int64_t rowId) {
+    SqliteStatement exists = ActiveConnection()->Database().Prepare("SELECT 1 FROM " + QuoteIdent(updateTable_) +
+                                                                    " WHERE rowid=?");
+    sqlite3_bind_int64(exists.Handle(), 1, rowId);
+    throw ERowConflictError(exists.Step() ? TRowConflict::Changed : TRowConflict::Deleted, updateTable_);
+}
+
 void TADOQuery::InternalClose() {
     rowIds_.clear();
     rowIds_.shrink_to_fit();
@@ -783,12 +823,13 @@ void TADOQuery::InternalPost(PostKind kind, dbstore::RowId row, std::vector<Cell
                 used.push_back(i);
             }
             if (!used.empty()) {
-                SqliteStatement update = db.Prepare("UPDATE " + table + " SET " + assignments + " WHERE rowid=?");
+                SqliteStatement update = db.Prepare("UPDATE " + table + " SET " + assignments + " WHERE rowid=?" +
+                                                    RowAsReadCondition(row));
                 for (std::size_t k = 0; k < used.size(); ++k) BindCell(update, int(k + 1), cells[used[k]]);
                 sqlite3_bind_int64(update.Handle(), int(used.size() + 1), rowId);
+                BindRowAsRead(update, int(used.size() + 2), row);
                 update.Step();
-                if (db.Changes() == 0)
-                    throw EADOError("The row to update no longer exists in table '" + updateTable_ + "'.");
+                if (db.Changes() == 0) RaiseRowConflict(rowId);
             }
         }
         ReadRow(rowId, cells, storage);
@@ -811,10 +852,13 @@ void TADOQuery::InternalPost(PostKind kind, dbstore::RowId row, std::vector<Cell
 void TADOQuery::InternalDelete(dbstore::RowId row) {
     if (updateTable_.empty()) DatabaseError("Cannot modify a read-only dataset", this);
     SqliteConnection& db = ActiveConnection()->Database();
-    SqliteStatement statement = db.Prepare("DELETE FROM " + QuoteIdent(updateTable_) + " WHERE rowid=?");
-    sqlite3_bind_int64(statement.Handle(), 1, RowIdOf(row));
+    const std::int64_t rowId = RowIdOf(row);
+    SqliteStatement statement =
+        db.Prepare("DELETE FROM " + QuoteIdent(updateTable_) + " WHERE rowid=?" + RowAsReadCondition(row));
+    sqlite3_bind_int64(statement.Handle(), 1, rowId);
+    BindRowAsRead(statement, 2, row);
     statement.Step();
-    if (db.Changes() == 0) throw EADOError("The row to delete no longer exists in table '" + updateTable_ + "'.");
+    if (db.Changes() == 0) RaiseRowConflict(rowId);
 }
 
 int TADOQuery::ExecSQL() {

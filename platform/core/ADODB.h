@@ -5,7 +5,8 @@
 //   TParameter(s)   values for the `:name` parameters of a query
 //   TADOQuery       a data set filled from an SQL statement (static cursor: every row is read at
 //                   Open and the statement finalised); `select [top n] * from <table> ...` results
-//                   are updatable: Post and Delete write to the table at once by row identity
+//                   are updatable: Post and Delete write to the table at once by row identity,
+//                   and only while the row is still as it was read (ERowConflictError otherwise)
 //
 // The statements are the program's own dialect: `top N`, `len()`, `[name]`, `True`, `like` with
 // `%`, text comparison without regard to case and trailing blanks (ADODialect.h).
@@ -36,6 +37,20 @@ std::vector<TConnectionStringPart> ParseConnectionString(const String& text);
 String ConnectionStringValue(const String& text, const String& key);
 
 inline constexpr const char* kJetProvider = "Microsoft.Jet.OLEDB.4.0";
+
+// An update or delete of a data set's row wrote nothing because the row is no longer as the data
+// set read it: another connection (another copy of the program on the same file) changed it or
+// deleted it since. Message is in the user's words; Detail names the table, for the log.
+enum class TRowConflict { Changed, Deleted };
+class ERowConflictError : public EADOError {
+public:
+    ERowConflictError(TRowConflict kind, const String& table);
+    TRowConflict Kind;
+    String Table;
+    String Detail;
+};
+// The user's words for `kind`: what happened to the row, that nothing was written, to refresh.
+String RowConflictMessage(TRowConflict kind);
 
 class TADOQuery;
 
@@ -195,6 +210,12 @@ private:
     // the others.
     TResultValueKinds ReadRows(SqliteStatement& statement, bool rowIdFirst, std::size_t columnCount);
     std::int64_t RowIdOf(dbstore::RowId row);
+    // " AND <column> IS ?" for every column of `row` as it was read; BindRowAsRead binds the values
+    // from parameter `first` on. Together they match the row only while nobody has changed it.
+    String RowAsReadCondition(dbstore::RowId row);
+    void BindRowAsRead(SqliteStatement& statement, int first, dbstore::RowId row);
+    // The conflict that left row `rowId` unwritten: deleted when the table no longer has it.
+    [[noreturn]] void RaiseRowConflict(std::int64_t rowId);
     void ReadRow(std::int64_t rowId, std::vector<dbstore::Cell>& cells, std::vector<String>& storage);
     void MasterChanged();
 
