@@ -15,6 +15,7 @@
 #include "U_CustomLogic.h"
 #include "U_Data.h"
 #include "U_DataLogic.h"
+#include "U_MainLogic.h"
 #include "U_tree.h"
 
 TFrm_AddCust* Frm_AddCust = nullptr;
@@ -251,23 +252,50 @@ bool TFrm_AddCust::WritePerson(int code, bool newRow) {
         FocusInput(InputOf(tooLong.front().Column));
         return false;
     }
+    if (newRow) {
+        PostPersonRow(persons, true, code, values, OperatorSession().OperatorName);
+        return true;
+    }
+    const String person = PersonLabel(persons);
     try {
-        if (newRow)
-            persons->Append();
-        else
-            persons->Edit();
-        persons->FieldByName("CustCode")->SetAsInteger(code);
-        for (const TPersonColumnValue& value : values)
-            persons->FieldByName(value.Column)->SetAsString(value.Value);
-        if (newRow)
-            persons->FieldByName("F_User")->SetAsString(OperatorSession().OperatorName);
-        persons->Post();
-    } catch (...) {
-        if (persons->State() == dsInsert || persons->State() == dsEdit)
-            persons->Cancel();
-        throw;
+        if (SaveEditedPerson(Frm_Data->ADOConnection1, persons, Frm_Data->Qry_Temp, code, values) ==
+            TPersonSaveOutcome::NumberShared) {
+            Inform(NumberSharedMessage(Trim(persons->FieldByName("CustCode")->AsString())));
+            FocusInput(Edit_Code);
+            return false;
+        }
+    } catch (const ERowConflictError& e) {
+        ShowSaveConflict(person, e.Kind);
+        return false;
     }
     return true;
+}
+
+// Another operator changed or deleted the person since the list was read: nothing was written. The
+// list shows the person as the database now holds it; a changed person is loaded again (what the
+// operator typed would undo the other's change), a deleted one leaves nothing to edit.
+void TFrm_AddCust::ShowSaveConflict(const String& person, TRowConflict kind) {
+    TADOQuery* persons = Frm_Data->Qry_Cust;
+    const Variant edited = persons->FieldByName("CustID")->AsVariant();
+    VLOG_WARN(LogData, "saving person %s: %s by another operator", person.c_str(),
+              kind == TRowConflict::Deleted ? "deleted" : "changed");
+    bool reloaded = false;
+    try {
+        RereadQuery(persons, "CustID");
+        ShowPersonCount();
+        if (kind == TRowConflict::Changed && !persons->IsEmpty() &&
+            persons->FieldByName("CustID")->AsVariant() == edited) {
+            LoadCurrentPerson();
+            reloaded = true;
+        }
+    } catch (const std::exception& e) {
+        VLOG_WARN(LogData, "reading the persons again: %s", e.what());
+    }
+    Inform(PersonSaveConflictMessage(person, kind));
+    if (!reloaded) {
+        ready_ = false;
+        Close();
+    }
 }
 
 void TFrm_AddCust::Btn_OKClick(TObject*) {

@@ -87,6 +87,9 @@ private:
     // Appends (or edits) the current row of Qry_Cust with the inputs and posts it; a failure
     // cancels the row and passes on. A value longer than its column is refused first (false).
     bool WritePerson(int code, bool newRow);
+    // Says that `person`'s save was refused because another operator changed or deleted the person,
+    // after reading the list again; the dialog goes on with the person as now stored, or closes.
+    void ShowSaveConflict(const String& person, TRowConflict kind);
     // The input that a column's value comes from.
     TWinControl* InputOf(const String& column);
     bool IsNewMode() const { return PersonMode == 1; }

@@ -4,6 +4,7 @@
 #include "FormatSettings.h"
 #include "U_AddCustTexts.h"
 #include "U_DataLogic.h"
+#include "U_MainLogic.h"
 
 #include <cstdint>
 #include <string>
@@ -98,4 +99,89 @@ String TooLongListMessage(const std::vector<TTooLongValue>& values) {
     String text = AddCustTexts::TooLongHead;
     for (const TTooLongValue& value : values) text += "\n" + TooLongMessage(value.Caption, value.Size);
     return text;
+}
+
+// ---- Writing the person -------------------------------------------------------------------------
+
+void PostPersonRow(TADOQuery* persons, bool newRow, int code, const std::vector<TPersonColumnValue>& values,
+                   const String& owner) {
+    try {
+        if (newRow)
+            persons->Append();
+        else
+            persons->Edit();
+        persons->FieldByName("CustCode")->SetAsInteger(code);
+        for (const TPersonColumnValue& value : values) persons->FieldByName(value.Column)->SetAsString(value.Value);
+        if (newRow) persons->FieldByName("F_User")->SetAsString(owner);
+        persons->Post();
+    } catch (...) {
+        if (persons->State() == dsInsert || persons->State() == dsEdit) persons->Cancel();
+        throw;
+    }
+}
+
+std::vector<String> CarryLinkedRowsSql(const String& oldCode, int newCode) {
+    const String from = CodeInSql(oldCode);
+    const String to = std::to_string(newCode);
+    return {"update Contact set CustCode=" + to + " where CustCode=" + from,
+            "update T_Schedule set CustCode=" + QuotedSql(to) + " where CustCode=" + QuotedSql(oldCode),
+            "update T_Bill set CustCode=" + to + " where CustCode=" + from};
+}
+
+namespace {
+
+int CountOf(TADOQuery* temp, const String& sql) {
+    OpenQuery(temp, sql);
+    const int count = temp->Fields()->Fields(0)->AsInteger();
+    temp->Close();
+    return count;
+}
+
+// Another person holds `oldCode` too, and rows are linked to that number.
+bool NumberSharedWithLinks(TADOQuery* temp, const String& oldCode, int custId) {
+    const String code = CodeInSql(oldCode);
+    if (CountOf(temp, "select count(*) from Custom where CustCode=" + code + " and CustID<>" + std::to_string(custId)) == 0)
+        return false;
+    return CountOf(temp, "select (select count(*) from Contact where CustCode=" + code +
+                             ") + (select count(*) from T_Schedule where CustCode=" + QuotedSql(oldCode) +
+                             ") + (select count(*) from T_Bill where CustCode=" + code + ")") > 0;
+}
+
+}  // namespace
+
+TPersonSaveOutcome SaveEditedPerson(TADOConnection* connection, TADOQuery* persons, TADOQuery* temp, int code,
+                                    const std::vector<TPersonColumnValue>& values) {
+    const String oldCode = Trim(persons->FieldByName("CustCode")->AsString());
+    const int custId = persons->FieldByName("CustID")->AsInteger();
+    const bool renumbered = !oldCode.empty() && oldCode != std::to_string(code);
+    connection->BeginTrans();
+    try {
+        if (renumbered) {
+            if (NumberSharedWithLinks(temp, oldCode, custId)) {
+                connection->RollbackTrans();
+                return TPersonSaveOutcome::NumberShared;
+            }
+            for (const String& sql : CarryLinkedRowsSql(oldCode, code)) ExecQuery(temp, sql);
+        }
+        PostPersonRow(persons, false, code, values, String());
+        connection->CommitTrans();
+    } catch (...) {
+        try {
+            if (persons->State() == dsEdit) persons->Cancel();
+            if (connection->InTransaction()) connection->RollbackTrans();
+        } catch (...) {
+            LogFailedCleanup("rolling back a person's save");
+        }
+        throw;
+    }
+    return TPersonSaveOutcome::Saved;
+}
+
+String PersonSaveConflictMessage(const String& person, TRowConflict kind) {
+    return "个人“" + person + "”" +
+           (kind == TRowConflict::Deleted ? AddCustTexts::DeletedByOther : AddCustTexts::ChangedByOther);
+}
+
+String NumberSharedMessage(const String& oldCode) {
+    return AddCustTexts::NumberSharedHead + oldCode + AddCustTexts::NumberSharedTail;
 }

@@ -7,6 +7,7 @@
 // quoted. In edit mode the uniqueness checks leave the edited row itself out.
 #pragma once
 
+#include "ADODB.h"
 #include "SysUtils.h"
 
 #include <functional>
@@ -76,3 +77,33 @@ String TooLongListMessage(const std::vector<TTooLongValue>& values);
 // off for the check box.
 inline bool AutoCodeResets(int setting) { return setting != 0; }
 inline bool AutoCodeChecked(int setting) { return setting == 1; }
+
+// ---- Writing the person -------------------------------------------------------------------------
+
+// Puts `persons` into insert (`newRow`, the row owned by `owner`) or edit state on its current row,
+// sets `CustCode` to `code` and every column of `values`, and posts. On failure the row is cancelled
+// and the failure raised.
+void PostPersonRow(TADOQuery* persons, bool newRow, int code, const std::vector<TPersonColumnValue>& values,
+                   const String& owner);
+
+// The statements that carry the rows linked to person number `oldCode` over to `newCode`, found as
+// the person delete finds them: contacts, activities (whose number is a text) and bills. Bill lines
+// belong to their bill's code, which does not change, so they go along with their bills.
+std::vector<String> CarryLinkedRowsSql(const String& oldCode, int newCode);
+
+enum class TPersonSaveOutcome { Saved, NumberShared };
+
+// Saves the current person of `persons` with `code` and `values`, in one transaction of `connection`.
+// When the number changes, the person's linked rows go along with it (CarryLinkedRowsSql, through
+// `temp`); when another person holds the old number too and rows are linked to it, whose they are
+// cannot be told: nothing is written and NumberShared answers. Any failure rolls everything back,
+// cancels the row and is raised: ERowConflictError when another operator changed or deleted the
+// person after the list was read.
+TPersonSaveOutcome SaveEditedPerson(TADOConnection* connection, TADOQuery* persons, TADOQuery* temp, int code,
+                                    const std::vector<TPersonColumnValue>& values);
+
+// What the operator is told when a save of `person` (PersonLabel) was refused because another
+// operator changed or deleted the person since the list was read.
+String PersonSaveConflictMessage(const String& person, TRowConflict kind);
+// What the operator is told when the number `oldCode` cannot change (NumberShared).
+String NumberSharedMessage(const String& oldCode);

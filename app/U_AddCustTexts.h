@@ -14,6 +14,16 @@ inline constexpr const char* NameTaken = "个人名称有重复!";
 // Heads the list of values too long for their columns (one line each follows).
 inline constexpr const char* TooLongHead = "下列内容超过了允许的长度，个人信息没有保存：";
 
+// A save or delete refused because another operator (another copy of the program on the same
+// database) changed or deleted the person after the list was read; the list is read again.
+inline constexpr const char* ChangedByOther =
+    "已被其他操作员修改，您的修改没有保存。\n列表和对话框已刷新为数据库中现在的内容，请核对后重新修改。";
+inline constexpr const char* DeletedByOther = "已被其他操作员删除，您的修改没有保存。\n列表已刷新。";
+// A new number refused: another person holds the old one, and its linked rows cannot be told apart.
+inline constexpr const char* NumberSharedHead = "还有其他个人的编号也是";
+inline constexpr const char* NumberSharedTail =
+    "，这个编号下的联系人、联系活动和账单分不清属于谁，所以不能修改个人编号。个人信息没有保存。";
+
 // The category picker opened from the category field.
 inline constexpr const char* CategoryTable = "Cust_Category";
 inline constexpr const char* CategoryCaption = "个人分类";

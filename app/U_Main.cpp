@@ -261,13 +261,13 @@ void TFrm_Main::DelCustExecute(TObject*) {
     for (const TFailedPersonDelete& f : failed) {
         VLOG_WARN(LogMain, "deleting person %s: %s", f.Person.c_str(), f.Reason.c_str());
         String text = String(MainTexts::DeletePersonFailed) + "\n" + f.Person;
-        if (f.FileFault)
+        if (f.FileFault || f.Conflict)
             text += "\n" + f.Reason;
         MessageDlg(text, mtConfirmation, TMsgDlgButtons{mbOK});
-        reread = reread || f.RowGone;
+        reread = true;
     }
-    // A failed person stays in the list as the database keeps it: the list is read again only
-    // when a row left it, with its columns, sort and current person as they were.
+    // After a failed person the list is read again, so that it shows what the database holds (a
+    // person another copy deleted leaves it), with its columns, sort and current person as they were.
     if (reread) {
         try {
             RereadQuery(persons, "CustID");
@@ -369,8 +369,12 @@ void TFrm_Main::Cust_CustContactExecute(TObject*) {
     Frm_Data->Qry_Contact->SetDataSource(Frm_Data->DS_Cust);
     RefillQuery(Frm_Data->Qry_Cust, PersonListSql(Rights[35], OperatorName));
     Frm_Data->Qry_Schedule->SetDataSource(Frm_Data->DS_Cust);
-    // The record count in the status bar stays as it is.
     SetupGridColumns(persons->Grid_Cust, Frm_Data->Qry_Cust, "Custom");
+    // The list is the whole one (the operator's own without right 35), as under the tree's root:
+    // the count follows it and the tree shows the root, not a category the list no longer is.
+    persons->ShowPersonCount();
+    if (TTreeNode* root = persons->TreeView1->Items()->GetFirstNode())
+        root->SetSelected(true);
 }
 
 namespace {
@@ -396,9 +400,9 @@ void CloseChildren(TFrm_Main* frame) {
         frame->MDIChildren(i)->Close();
 }
 
-// The current row's F_User differs from the operator's name (a closed or empty list has no row).
+// The current row does not belong to the operator (SameOwner; a closed or empty list has no row).
 bool OwnedByAnother(TDataSet* list, const String& operatorName) {
-    return list->FieldByName("F_User")->AsString() != operatorName;
+    return !SameOwner(list->FieldByName("F_User")->AsString(), operatorName);
 }
 
 bool HasCurrentRow(TDataSet* list) {

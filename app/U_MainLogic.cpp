@@ -7,6 +7,7 @@
 #include "Log.h"
 #include "Streams.h"
 #include "U_DataLogic.h"
+#include "U_MainTexts.h"
 
 #include <atomic>
 #include <chrono>
@@ -170,9 +171,6 @@ String ExcelExportFileName(const String& chosen) {
 
 // ---- Person delete --------------------------------------------------------------------------------
 
-namespace {
-
-// A person's code in a statement: as it stands when it is a plain number, else quoted.
 String CodeInSql(const String& code) {
     bool number = !code.empty();
     for (std::size_t i = 0; i < code.size(); ++i)
@@ -180,7 +178,7 @@ String CodeInSql(const String& code) {
     return number ? code : QuotedSql(code);
 }
 
-String PersonLabel(TADOQuery* persons) {
+String PersonLabel(TDataSet* persons) {
     const String code = persons->FieldByName("CustCode")->AsString();
     TField* company = persons->FindField("Company");
     const String name = company ? Trim(company->AsString()) : String();
@@ -188,7 +186,9 @@ String PersonLabel(TADOQuery* persons) {
     return name + " (" + code + ")";
 }
 
-}  // namespace
+bool SameOwner(const String& owner, const String& operatorName) {
+    return !owner.empty() && CompareStatementText(owner, operatorName) == 0;
+}
 
 std::vector<TBookmark> EveryRowBookmark(TDataSet* dataSet) {
     std::vector<TBookmark> marks;
@@ -201,13 +201,13 @@ std::vector<TBookmark> EveryRowBookmark(TDataSet* dataSet) {
 
 bool PersonsOwnedBy(TADOQuery* persons, const std::vector<TBookmark>& bookmarks, const String& operatorName) {
     if (!persons->Active() || persons->IsEmpty()) return false;
-    if (bookmarks.empty()) return persons->FieldByName("F_User")->AsString() == operatorName;
+    if (bookmarks.empty()) return SameOwner(persons->FieldByName("F_User")->AsString(), operatorName);
     // The person's row stays current, also when a row cannot be read.
     TDataSetWalkScope walk(persons);
     for (const TBookmark& mark : bookmarks) {
         if (!persons->BookmarkValid(mark)) continue;
         persons->GotoBookmark(mark);
-        if (persons->FieldByName("F_User")->AsString() != operatorName) return false;
+        if (!SameOwner(persons->FieldByName("F_User")->AsString(), operatorName)) return false;
     }
     return true;
 }
@@ -253,6 +253,9 @@ std::vector<TFailedPersonDelete> DeletePersons(TADOConnection* connection, TADOQ
         };
         try {
             DeletePersonWithLinkedRows(connection, persons, temp);
+        } catch (const ERowConflictError& e) {
+            fail(e.Kind == TRowConflict::Deleted ? MainTexts::PersonGoneByOther : MainTexts::PersonChangedByOther, false);
+            failed.back().Conflict = true;
         } catch (const EDatabaseFileError& e) {
             fail(e.Message, true);
         } catch (const std::exception& e) {

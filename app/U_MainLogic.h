@@ -71,8 +71,18 @@ String ExcelExportFileName(const String& chosen);
 // stood on.
 std::vector<TBookmark> EveryRowBookmark(TDataSet* dataSet);
 
-// Whether the person at each of `bookmarks` (the current one when none) has F_User equal to
-// `operatorName` (exactly; an empty owner differs from any name). An empty list owns nothing.
+// A person's code in a statement: as it stands when it is a plain number, else quoted.
+String CodeInSql(const String& code);
+// How a person is named to the operator: "Company (CustCode)", or the code alone without a name.
+String PersonLabel(TDataSet* persons);
+
+// Whether a row whose F_User is `owner` belongs to the operator `operatorName`, by the rule the owner
+// condition of the lists' statements follows (F_User='<name>'): without regard to case and trailing
+// blanks. An empty owner differs from any name.
+bool SameOwner(const String& owner, const String& operatorName);
+
+// Whether the person at each of `bookmarks` (the current one when none) belongs to `operatorName`
+// (SameOwner). An empty list owns nothing.
 // `persons` ends on the row it stood on.
 bool PersonsOwnedBy(TADOQuery* persons, const std::vector<TBookmark>& bookmarks, const String& operatorName);
 
@@ -89,6 +99,9 @@ struct TFailedPersonDelete {
     bool FileFault = false;
     // The row left the list although the database still holds it (the delete failed at commit).
     bool RowGone = false;
+    // Another operator changed or deleted the person after the list was read: Reason is said to
+    // the user.
+    bool Conflict = false;
 };
 
 // Deletes the persons at `bookmarks` in order (the current person when none), each in a transaction

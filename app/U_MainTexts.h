@@ -35,6 +35,10 @@ inline constexpr const char* Notepad = "Notepad.exe";
 inline constexpr const char* NotYourPerson = "不是你的客户，你没有权限删除！";
 inline constexpr const char* DeletePersonQuestion = "确定要删除个人记录吗！";
 inline constexpr const char* DeletePersonFailed = "删除记录失败!";
+// Shown under the failed person when another operator changed or deleted the person after the list
+// was read (the list is read again).
+inline constexpr const char* PersonChangedByOther = "这个人已被其他操作员修改，没有删除。列表已刷新，请核对后再删除。";
+inline constexpr const char* PersonGoneByOther = "这个人已被其他操作员删除。列表已刷新。";
 inline constexpr const char* NotYourContact = "不是你的联系人，你没有权限删除！";
 inline constexpr const char* DeleteContactQuestion = "你确定要删除该联系人吗！";
 inline constexpr const char* NotYourSchedule = "不是你的联系活动，你没有权限删除！";

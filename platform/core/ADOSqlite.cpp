@@ -24,12 +24,8 @@ std::string_view TextOf(int length, const void* bytes) {
     return std::string_view(static_cast<const char*>(bytes), std::size_t(length));
 }
 
-// The statements' collation: the locale's order without regard to case and trailing blanks.
 int LocaleCollation(void*, int aLength, const void* a, int bLength, const void* b) {
-    const std::string_view x = WithoutTrailingBlanks(TextOf(aLength, a));
-    const std::string_view y = WithoutTrailingBlanks(TextOf(bLength, b));
-    if (x == y) return 0;
-    return LocaleCompareText(x, y, true);
+    return CompareStatementText(TextOf(aLength, a), TextOf(bLength, b));
 }
 
 // like(pattern, text [, escape]) without regard to case, as the locale folds it.
@@ -89,6 +85,13 @@ void CheckDatabaseFile(const String& path) {
 }
 
 }  // namespace
+
+int CompareStatementText(std::string_view a, std::string_view b) {
+    const std::string_view x = WithoutTrailingBlanks(a);
+    const std::string_view y = WithoutTrailingBlanks(b);
+    if (x == y) return 0;
+    return LocaleCompareText(x, y, true);
+}
 
 TDatabaseFault DatabaseFaultOf(int extendedCode) {
     if (extendedCode == SQLITE_READONLY_DIRECTORY) return TDatabaseFault::FolderNotWritable;

@@ -8,6 +8,7 @@
 #include "SysUtils.h"
 
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 struct sqlite3;
@@ -23,6 +24,10 @@ public:
     TDatabaseFault Kind;
     String Detail;  // the database engine's own words, for the log
 };
+
+// How the program's statements compare a text with a text literal (the connection's collation): in
+// the locale's order, without regard to case and trailing blanks; 0 when they are equal.
+int CompareStatementText(std::string_view a, std::string_view b);
 
 // The kind of an SQLite (extended) result code; None for failures of the statement itself.
 TDatabaseFault DatabaseFaultOf(int extendedCode);

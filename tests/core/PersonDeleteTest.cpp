@@ -100,7 +100,7 @@ TEST_F(PersonDeleteTest, OwnersAreCheckedForEverySelectedPerson) {
     // The current row alone, or every selected one; an empty list owns nothing.
     Mark(101);
     EXPECT_TRUE(PersonsOwnedBy(persons_, {}, "A"));
-    EXPECT_FALSE(PersonsOwnedBy(persons_, {}, "a")) << "exact comparison";
+    EXPECT_TRUE(PersonsOwnedBy(persons_, {}, "a")) << "as the list's owner condition compares";
     const std::vector<TBookmark> mine{Mark(101), Mark(102), Mark(104)};
     const std::vector<TBookmark> mixed{Mark(101), Mark(103), Mark(104)};
     Mark(102);
@@ -119,6 +119,30 @@ TEST_F(PersonDeleteTest, OwnersAreCheckedForEverySelectedPerson) {
     OpenQuery(persons_, "select * from custom where CustCode = 0");
     EXPECT_FALSE(PersonsOwnedBy(persons_, {}, "A"));
     EXPECT_FALSE(PersonsOwnedBy(persons_, {}, ""));
+}
+
+// The delete's owner check and the lists' owner condition (F_User='<name>') agree on every owner.
+TEST_F(PersonDeleteTest, TheListAndTheDeleteAgreeOnWhoseAPersonIs) {
+    const struct Case {
+        const char* owner;
+        const char* operatorName;
+        bool own;
+    } cases[] = {
+        {"李明", "李明", true},      {"李明 ", "李明", true},  {"李明   ", "李明", true}, {"Admin", "admin", true},
+        {" 李明", "李明", false},    {"李明明", "李明", false}, {"李", "李明", false},     {"", "李明", false},
+        {"  ", "李明", false},       {"李明\t", "李明", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(String("'") + c.owner + "' for '" + c.operatorName + "'");
+        session_->connection->Execute("update custom set F_User=" + QuotedSql(c.owner) + " where CustCode=101");
+        OpenQuery(persons_, "select * from custom where CustCode=101 and F_User=" + QuotedSql(c.operatorName));
+        const bool listed = !persons_->IsEmpty();
+        OpenQuery(persons_, "select * from custom order by CustID");
+        Mark(101);
+        EXPECT_EQ(listed, c.own);
+        EXPECT_EQ(PersonsOwnedBy(persons_, {}, c.operatorName), c.own);
+        EXPECT_EQ(PersonsOwnedBy(persons_, {Mark(101), Mark(102)}, c.operatorName), c.own && SameOwner("A", c.operatorName));
+    }
 }
 
 TEST_F(PersonDeleteTest, AFailingPersonStaysWholeWhileTheOthersGo) {

@@ -200,6 +200,13 @@ TEST_F(PersonWindowTest, ACategoryListsItsPersonsAndTheStatusCountsThem) {
     EXPECT_EQ(Persons()->RecordCount(), Count("select count(*) as n from custom"));
     EXPECT_EQ(Status(), "当前共有 " + std::to_string(Persons()->RecordCount()) + " 条客户记录");
     EXPECT_EQ(Screen->Cursor(), crDefault);
+
+    // The tool bar's person list after a category: the count and the tree follow the whole list.
+    ClickNode(NodeWithText(Frm_Custom->TreeView1, "0102-同学"));
+    Frm_Main->Cust_CustContactExecute(nullptr);
+    EXPECT_EQ(Persons()->RecordCount(), Count("select count(*) as n from custom"));
+    EXPECT_EQ(Status(), "当前共有 " + std::to_string(Persons()->RecordCount()) + " 条个人记录");
+    EXPECT_EQ(Frm_Custom->TreeView1->Selected(), Frm_Custom->TreeView1->Items()->Item(0));
 }
 
 // Listing again re-reads the persons without laying the grid out for a closed list on the way: the
