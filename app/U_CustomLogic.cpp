@@ -303,6 +303,8 @@ TCodeProposal ProposeNextCode(const String& table, const String& editCode, bool 
         return NextCodeOf(read("select * from " + table + " where len(code)=2 order by code"), String(), 2);
     const String like = QuotedSql(base + "%");
     if (asChild) {
+        // A node of the last level has no children: its code would outgrow the column.
+        if (length + 2 > kMaxCodeLength) return Refusal(TreeTexts::NoDeeperLevel);
         const std::vector<String> family = read("select * from " + table + " where code like " + like + " order by code");
         if (family.size() <= 1) {
             TCodeProposal p;

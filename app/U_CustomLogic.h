@@ -179,7 +179,8 @@ using TCodeReader = std::function<std::vector<String>(const String& sql)>;
 // The code proposed for a new node: a sibling or a child of the node whose code is `editCode`
 // (the root and no node: "0", the top level). "Next" is the last code as a number plus one,
 // padded to an even length; a level without codes gets its first one. A level whose next code
-// would leave its parent or outgrow two digits is full and refused.
+// would leave its parent or outgrow two digits is full and refused; so is a child of a node of the
+// last level (a code of kMaxCodeLength digits).
 struct TCodeProposal {
     bool Refused = false;
     String Code;

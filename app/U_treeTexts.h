@@ -16,6 +16,8 @@ inline constexpr const char* CodeTaken = "编码重复!,不能保存!";
 inline constexpr const char* ParentMissing = "编码错误,父节点不存在!";
 // No free two-digit code is left under the parent.
 inline constexpr const char* LevelFull = "该级分类编码已满,不能再增加!";
+// A child of a node on the last (fifth) level.
+inline constexpr const char* NoDeeperLevel = "分类最多五级,不能再增加下一级!";
 
 // A new node or a name change without a name.
 inline constexpr const char* NameEmpty = "名称不能为空!";

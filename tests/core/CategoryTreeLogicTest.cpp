@@ -184,7 +184,8 @@ TEST_F(CategoryTableTest, ProposalsFollowTheLastCodeOfTheLevel) {
         std::vector<const char*> rows;
         const char* base;
         bool child;
-        const char* code;  // nullptr: refused as a full level
+        const char* code;  // nullptr: refused
+        const char* refusal = TreeTexts::LevelFull;
     } cases[] = {
         {"empty table", {}, "", true, "01"},
         {"empty table, sibling", {}, "01", false, "01"},
@@ -203,6 +204,12 @@ TEST_F(CategoryTableTest, ProposalsFollowTheLastCodeOfTheLevel) {
         {"top level full after 99", {"01", "99"}, "", true, nullptr},
         {"child level full after 0199", {"01", "0199", "02"}, "01", true, nullptr},
         {"sibling level full after 0199", {"01", "0101", "0199", "02", "0201"}, "0101", false, nullptr},
+        {"no level below the fifth", {"06", "0601", "060101", "06010101", "0601010101"}, "0601010101", true, nullptr,
+         TreeTexts::NoDeeperLevel},
+        {"a sibling on the fifth level", {"06", "0601", "060101", "06010101", "0601010101"}, "0601010101", false,
+         "0601010102"},
+        {"a child on the fifth level", {"06", "0601", "060101", "06010101", "0601010101"}, "06010101", true,
+         "0601010102"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -215,7 +222,7 @@ TEST_F(CategoryTableTest, ProposalsFollowTheLastCodeOfTheLevel) {
             EXPECT_EQ(p.Message, "");
         } else {
             EXPECT_TRUE(p.Refused);
-            EXPECT_EQ(p.Message, TreeTexts::LevelFull);
+            EXPECT_EQ(p.Message, c.refusal);
             EXPECT_FALSE(p.ClearName);
         }
     }
