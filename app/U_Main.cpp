@@ -1,6 +1,7 @@
 #include "U_Main.h"
 
 #include "U_DataLogic.h"
+#include "LongOperation.h"
 #include "ModalDialog.h"
 #include "DBGridEhImpExp.h"
 #include "Dialogs.h"
@@ -234,11 +235,29 @@ std::vector<TBookmark> ChosenPersons(TDBGridEh* grid, TADOQuery* persons) {
     return marks;
 }
 
+String DeleteProgressText(int done, int total) {
+    return MainTexts::DeleteProgressHead + std::to_string(done) + MainTexts::DeleteProgressMiddle +
+           std::to_string(total) + MainTexts::DeleteProgressTail;
+}
+
+// What a delete that stopped at a failure of the file did not do, for the one message about it.
+String NotDeletedText(const TPersonDeleteOutcome& outcome) {
+    if (outcome.Total <= 1) return String();
+    const int notDeleted = outcome.Total - outcome.Deleted;
+    if (outcome.Deleted == 0)
+        return MainTexts::DeleteNoneDoneHead + std::to_string(outcome.Total) + MainTexts::DeleteNoneDoneTail;
+    return MainTexts::DeleteSomeDoneHead + std::to_string(outcome.Deleted) + MainTexts::DeleteSomeDoneMiddle +
+           std::to_string(notDeleted) + MainTexts::DeleteSomeDoneTail;
+}
+
 }  // namespace
 
 // Every chosen person (the current one without a selection) is checked before any is deleted;
-// each goes with its linked rows in a transaction of its own. A failed person is named to the
-// operator and the others go on; afterwards the list is read again and the selection cleared.
+// each goes with its linked rows, all or nothing. A person failing by itself is named to the
+// operator and the others go on; a failure of the database file stops the delete and is said once
+// with what was not done. A long delete shows its progress and can be stopped; keys and clicks
+// given meanwhile are dropped. Afterwards the list is read again where it lost rows the file
+// still holds, and the selection is cleared.
 void TFrm_Main::DelCustExecute(TObject*) {
     VLOG_TRACE(LogMain, "DelCustExecute");
     TFrm_Custom* window = ShowPersonWindow();
@@ -255,14 +274,23 @@ void TFrm_Main::DelCustExecute(TObject*) {
     if (ShowMessageBox(Handle(), MainTexts::DeletePersonQuestion, MainTexts::Warning, MB_ICONINFORMATION | MB_YESNO) !=
         IDYES)
         return;
-    const std::vector<TFailedPersonDelete> failed =
-        DeletePersons(data->ADOConnection1, persons, data->Qry_Temp, marks);
-    bool reread = false;
-    for (const TFailedPersonDelete& f : failed) {
+    TPersonDeleteOutcome outcome;
+    {
+        TLongOperation busy(Handle(), MainTexts::DeleteProgressCaption);
+        TPersonDeleteRun run;
+        run.BetweenPersons = [&busy](int done, int total) {
+            return busy.Step(DeleteProgressText(done, total), done, total);
+        };
+        outcome = RunPersonDelete(data->ADOConnection1, persons, data->Qry_Temp, marks, run);
+    }
+    bool reread = outcome.ListDiffers;
+    for (const TFailedPersonDelete& f : outcome.Failed) {
         VLOG_WARN(LogMain, "deleting person %s: %s", f.Person.c_str(), f.Reason.c_str());
-        String text = String(MainTexts::DeletePersonFailed) + "\n" + f.Person;
-        if (f.FileFault || f.Conflict)
-            text += "\n" + f.Reason;
+        String text = MainTexts::DeletePersonFailed;
+        if (!f.Person.empty()) text += "\n" + f.Person;
+        if (f.FileFault || f.Conflict) text += "\n" + f.Reason;
+        if (f.FileFault && outcome.StoppedByFileFault) text += "\n" + NotDeletedText(outcome);
+        if (text.back() == '\n') text.pop_back();
         MessageDlg(text, mtConfirmation, TMsgDlgButtons{mbOK});
         reread = true;
     }

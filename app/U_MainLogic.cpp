@@ -4,6 +4,7 @@
 #include "ADOSqlite.h"
 #include "DataSetWalk.h"
 #include "Encoding.h"
+#include "Lists.h"
 #include "Log.h"
 #include "Streams.h"
 #include "U_DataLogic.h"
@@ -178,6 +179,24 @@ String CodeInSql(const String& code) {
     return number ? code : QuotedSql(code);
 }
 
+namespace {
+
+// Runs `sql`, whose one parameter :text is `text`, on `query`. A text compared as a parameter takes
+// the column's own collation, so the column's index serves: a literal would be compared through
+// the locale's collation, row by row.
+void ExecWithText(TADOQuery* query, const String& sql, const String& text) {
+    query->Close();
+    query->SQL()->Clear();
+    query->SQL()->Add(sql);
+    TParameters* parameters = query->Parameters();
+    TParameter* parameter = parameters->FindParam("text");
+    if (!parameter) parameter = parameters->AddParameter("text");
+    parameter->Value = Variant(text);
+    query->ExecSQL();
+}
+
+}  // namespace
+
 String PersonLabel(TDataSet* persons) {
     const String code = persons->FieldByName("CustCode")->AsString();
     TField* company = persons->FindField("Company");
@@ -225,9 +244,9 @@ void DeletePersonWithLinkedRows(TADOConnection* connection, TADOQuery* persons, 
     try {
         if (!code.empty()) {
             ExecQuery(temp, "delete from Contact where CustCode=" + CodeInSql(code));
-            ExecQuery(temp, "delete from T_Schedule where CustCode=" + QuotedSql(code));
+            ExecWithText(temp, "delete from T_Schedule where CustCode=:text", code);
             ExecQuery(temp, "delete from T_Bill where CustCode=" + CodeInSql(code));
-            for (const String& bill : bills) ExecQuery(temp, "delete from T_BillDetail where BillCode=" + QuotedSql(bill));
+            for (const String& bill : bills) ExecWithText(temp, "delete from T_BillDetail where BillCode=:text", bill);
         }
         persons->Delete();
         connection->CommitTrans();
@@ -242,35 +261,163 @@ void DeletePersonWithLinkedRows(TADOConnection* connection, TADOQuery* persons, 
     }
 }
 
-std::vector<TFailedPersonDelete> DeletePersons(TADOConnection* connection, TADOQuery* persons, TADOQuery* temp,
-                                               const std::vector<TBookmark>& bookmarks) {
-    std::vector<TFailedPersonDelete> failed;
-    auto deleteCurrent = [&] {
-        const String label = PersonLabel(persons);
-        const TBookmark mark = persons->Bookmark();
-        auto fail = [&](const String& reason, bool fileFault) {
-            failed.push_back(TFailedPersonDelete{label, reason, fileFault, !persons->BookmarkValid(mark)});
-        };
+namespace {
+
+// Keeps the controls of `list` from following it while it lives; they see the list once at the end.
+class TControlsAway {
+public:
+    explicit TControlsAway(TDataSet* list) : list_(list) { list_->DisableControls(); }
+    ~TControlsAway() {
         try {
-            DeletePersonWithLinkedRows(connection, persons, temp);
-        } catch (const ERowConflictError& e) {
-            fail(e.Kind == TRowConflict::Deleted ? MainTexts::PersonGoneByOther : MainTexts::PersonChangedByOther, false);
-            failed.back().Conflict = true;
-        } catch (const EDatabaseFileError& e) {
-            fail(e.Message, true);
+            list_->EnableControls();
         } catch (const std::exception& e) {
-            fail(e.what(), false);
+            // A detail list that cannot be read now is read again with the next move.
+            VLOG_WARN(LogCompact, "showing the person list after a delete: %s", e.what());
         }
-    };
-    if (bookmarks.empty()) {
-        if (persons->Active() && !persons->IsEmpty()) deleteCurrent();
-        return failed;
     }
-    for (const TBookmark& mark : bookmarks) {
+    TControlsAway(const TControlsAway&) = delete;
+    TControlsAway& operator=(const TControlsAway&) = delete;
+
+private:
+    TDataSet* list_;
+};
+
+// The persons deleted since the last write: one transaction of the connection around their save
+// points, written together. Undone if still open when it goes.
+class TPersonDeleteBatch {
+public:
+    TPersonDeleteBatch(TADOConnection* connection, TPersonDeleteOutcome& outcome)
+        : connection_(connection), outcome_(outcome) {}
+    ~TPersonDeleteBatch() { Undo(); }
+    TPersonDeleteBatch(const TPersonDeleteBatch&) = delete;
+    TPersonDeleteBatch& operator=(const TPersonDeleteBatch&) = delete;
+
+    void Open() {
+        if (open_) return;
+        connection_->BeginTrans();
+        open_ = true;
+        started_ = std::chrono::steady_clock::now();
+    }
+    void Add() { ++pending_; }
+    int AgeMs() const {
+        return open_ ? int(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                                   started_)
+                               .count())
+                     : 0;
+    }
+    // Writes the pending persons; a failed write undoes them all and is raised.
+    void Write() {
+        if (!open_) return;
+        open_ = false;
+        try {
+            connection_->CommitTrans();
+        } catch (...) {
+            open_ = true;
+            Undo();
+            throw;
+        }
+        outcome_.Deleted += pending_;
+        pending_ = 0;
+    }
+    // Undoes the pending persons (also when the engine has already undone them itself).
+    void Undo() {
+        if (!open_) return;
+        open_ = false;
+        try {
+            if (connection_->InTransaction()) connection_->RollbackTrans();
+        } catch (const std::exception& e) {
+            VLOG_WARN(LogCompact, "undoing a person delete: %s", e.what());
+        }
+        if (pending_ > 0) {
+            outcome_.NotDone += pending_;
+            outcome_.ListDiffers = true;
+        }
+        pending_ = 0;
+    }
+    // Whether the engine still holds the transaction (a failure of the file may have ended it).
+    bool Alive() { return open_ && connection_->Database().InTransaction(); }
+
+private:
+    TADOConnection* connection_;
+    TPersonDeleteOutcome& outcome_;
+    bool open_ = false;
+    int pending_ = 0;
+    std::chrono::steady_clock::time_point started_;
+};
+
+}  // namespace
+
+TPersonDeleteOutcome RunPersonDelete(TADOConnection* connection, TADOQuery* persons, TADOQuery* temp,
+                                     const std::vector<TBookmark>& bookmarks, const TPersonDeleteRun& run) {
+    TPersonDeleteOutcome outcome;
+    std::vector<TBookmark> marks = bookmarks;
+    if (marks.empty() && persons->Active() && !persons->IsEmpty()) marks.push_back(persons->Bookmark());
+    outcome.Total = int(marks.size());
+    if (marks.empty()) return outcome;
+    TControlsAway away(persons);
+    TPersonDeleteBatch batch(connection, outcome);
+    // A failed write of the batch: the failure is the file's (nothing else fails at a commit).
+    auto writeFailed = [&](const std::exception& e) {
+        const auto* file = dynamic_cast<const EDatabaseFileError*>(&e);
+        outcome.Failed.push_back(TFailedPersonDelete{String(), file ? file->Message : String(e.what()), file != nullptr,
+                                                     false});
+        outcome.Stopped = true;
+        outcome.StoppedByFileFault = file != nullptr;
+    };
+    int done = 0;
+    for (const TBookmark& mark : marks) {
+        ++done;
         // A row gone meanwhile (another delete, a re-read) is skipped.
         if (!persons->BookmarkValid(mark)) continue;
         persons->GotoBookmark(mark);
-        deleteCurrent();
+        const String label = PersonLabel(persons);
+        batch.Open();
+        try {
+            DeletePersonWithLinkedRows(connection, persons, temp);
+            batch.Add();
+        } catch (const EDatabaseFileError& e) {
+            // Every later person would meet the same file: stop here, keeping what is written.
+            outcome.Failed.push_back(TFailedPersonDelete{label, e.Message, true, !persons->BookmarkValid(mark)});
+            outcome.Stopped = outcome.StoppedByFileFault = true;
+            outcome.NotDone += outcome.Total - done + 1;
+            if (batch.Alive()) {
+                try {
+                    batch.Write();
+                } catch (const std::exception& e) {
+                    VLOG_WARN(LogCompact, "writing the persons deleted before a failure: %s", e.what());
+                }
+            } else {
+                batch.Undo();
+            }
+            break;
+        } catch (const ERowConflictError& e) {
+            outcome.Failed.push_back(TFailedPersonDelete{
+                label, e.Kind == TRowConflict::Deleted ? MainTexts::PersonGoneByOther : MainTexts::PersonChangedByOther,
+                false, !persons->BookmarkValid(mark), true});
+            if (!batch.Alive()) batch.Undo();
+        } catch (const std::exception& e) {
+            outcome.Failed.push_back(TFailedPersonDelete{label, e.what(), false, !persons->BookmarkValid(mark)});
+            if (!batch.Alive()) batch.Undo();
+        }
+        const bool last = done == outcome.Total;
+        if (!last && batch.AgeMs() < run.WriteEveryMs) continue;
+        try {
+            batch.Write();
+        } catch (const std::exception& e) {
+            writeFailed(e);
+            outcome.NotDone += outcome.Total - done;
+            break;
+        }
+        if (!last && run.BetweenPersons && !run.BetweenPersons(done, outcome.Total)) {
+            outcome.Stopped = true;
+            outcome.NotDone += outcome.Total - done;
+            break;
+        }
     }
-    return failed;
+    return outcome;
+}
+
+std::vector<TFailedPersonDelete> DeletePersons(TADOConnection* connection, TADOQuery* persons, TADOQuery* temp,
+                                               const std::vector<TBookmark>& bookmarks) {
+    return RunPersonDelete(connection, persons, temp, bookmarks).Failed;
 }

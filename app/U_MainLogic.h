@@ -104,8 +104,39 @@ struct TFailedPersonDelete {
     bool Conflict = false;
 };
 
-// Deletes the persons at `bookmarks` in order (the current person when none), each in a transaction
-// of its own; a failing person is rolled back and the others go on. Bookmarks of rows that are gone
-// meanwhile are skipped. Returns the failures in order.
+// How a delete of many persons runs.
+struct TPersonDeleteRun {
+    // Called between persons, after what was deleted so far is written, with the persons done
+    // (deleted or failed) and the persons in all; false stops the delete there.
+    std::function<bool(int done, int total)> BetweenPersons;
+    // The persons deleted within this many milliseconds are written together, each still in a
+    // save point of its own; 0 writes each person on its own.
+    int WriteEveryMs = 100;
+};
+
+// What a delete of many persons did.
+struct TPersonDeleteOutcome {
+    int Total = 0;    // persons asked for
+    int Deleted = 0;  // persons gone from the file with their linked rows
+    std::vector<TFailedPersonDelete> Failed;  // in order
+    // The delete ended before the last person: stopped by the operator, or at a failure of the
+    // database file (the last of Failed), which every later person would meet as well.
+    bool Stopped = false;
+    bool StoppedByFileFault = false;
+    // Persons not attempted (after a stop) or whose delete was undone with a failed write.
+    int NotDone = 0;
+    // The list lost rows the file still holds: it must be read again.
+    bool ListDiffers = false;
+};
+
+// Deletes the persons at `bookmarks` in order (the current person when none) with their linked
+// rows, each all or nothing (a save point of its own, written with the others of its moment). A
+// person failing by itself is rolled back and the others go on; a failure of the database file
+// stops the delete at that person. Bookmarks of rows that are gone meanwhile are skipped. The
+// list's controls are left alone until the end, when they see the list once.
+TPersonDeleteOutcome RunPersonDelete(TADOConnection* connection, TADOQuery* persons, TADOQuery* temp,
+                                     const std::vector<TBookmark>& bookmarks, const TPersonDeleteRun& run = {});
+
+// RunPersonDelete's failures alone.
 std::vector<TFailedPersonDelete> DeletePersons(TADOConnection* connection, TADOQuery* persons, TADOQuery* temp,
                                                const std::vector<TBookmark>& bookmarks);

@@ -39,6 +39,18 @@ inline constexpr const char* DeletePersonFailed = "删除记录失败!";
 // was read (the list is read again).
 inline constexpr const char* PersonChangedByOther = "这个人已被其他操作员修改，没有删除。列表已刷新，请核对后再删除。";
 inline constexpr const char* PersonGoneByOther = "这个人已被其他操作员删除。列表已刷新。";
+// A delete of many persons stopped at a failure of the database file: what was not done.
+inline constexpr const char* DeleteNoneDoneHead = "选中的 ";
+inline constexpr const char* DeleteNoneDoneTail = " 个个人记录都没有删除。";
+inline constexpr const char* DeleteSomeDoneHead = "已删除 ";
+inline constexpr const char* DeleteSomeDoneMiddle = " 个个人记录，其余 ";
+inline constexpr const char* DeleteSomeDoneTail = " 个没有删除。";
+// The window of a long delete: its caption, "正在删除个人记录：" + done + " / " + total, the button.
+inline constexpr const char* DeleteProgressCaption = "删除个人记录";
+inline constexpr const char* DeleteProgressHead = "正在删除个人记录：";
+inline constexpr const char* DeleteProgressMiddle = " / ";
+inline constexpr const char* DeleteProgressTail = "（按 Esc 停止）";
+inline constexpr const char* StopButton = "停止";
 inline constexpr const char* NotYourContact = "不是你的联系人，你没有权限删除！";
 inline constexpr const char* DeleteContactQuestion = "你确定要删除该联系人吗！";
 inline constexpr const char* NotYourSchedule = "不是你的联系活动，你没有权限删除！";

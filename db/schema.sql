@@ -67,6 +67,7 @@ CREATE TABLE T_Schedule (
     Content      LONGTEXT  COLLATE NOCASE,
     F_User       TEXT(20)  COLLATE NOCASE
 );
+CREATE INDEX T_Schedule_CustCode ON T_Schedule(CustCode);
 
 -- Bills and their lines.
 CREATE TABLE T_Bill (

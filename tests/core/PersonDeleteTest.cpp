@@ -163,6 +163,86 @@ TEST_F(PersonDeleteTest, AFailingPersonStaysWholeWhileTheOthersGo) {
     EXPECT_EQ(Delete(marks).size(), 1u);
 }
 
+TEST_F(PersonDeleteTest, AStoppedDeleteKeepsWhatItDidAndLeavesTheRestWhole) {
+    const std::vector<TBookmark> marks{Mark(101), Mark(102), Mark(103), Mark(104)};
+    String seen;
+    TPersonDeleteRun run;
+    run.WriteEveryMs = 0;  // every person written before the next is asked for
+    run.BetweenPersons = [&](int done, int total) {
+        seen += std::to_string(done) + "/" + std::to_string(total) + " ";
+        // What is reported done is in the file already.
+        EXPECT_EQ(Scalar(path_, "select count(*) from custom"), std::to_string(4 - done));
+        return done < 2;
+    };
+    const TPersonDeleteOutcome outcome = RunPersonDelete(session_->connection, persons_, session_->NewQuery(), marks, run);
+    EXPECT_EQ(seen, "1/4 2/4 ");
+    EXPECT_TRUE(outcome.Stopped);
+    EXPECT_FALSE(outcome.StoppedByFileFault);
+    EXPECT_EQ(outcome.Deleted, 2);
+    EXPECT_EQ(outcome.NotDone, 2);
+    EXPECT_TRUE(outcome.Failed.empty());
+    EXPECT_EQ(Linked(path_, 102), "0 0 0 0 0");
+    EXPECT_EQ(Linked(path_, 103), "1 1 2 2 2");
+    EXPECT_EQ(Linked(path_, 104), "1 1 1 1 1");
+    EXPECT_EQ(persons_->RecordCount(), 2);
+    EXPECT_FALSE(persons_->ControlsDisabled());
+    EXPECT_FALSE(session_->connection->InTransaction());
+}
+
+TEST_F(PersonDeleteTest, PersonsWrittenTogetherAreEachWholeOrWhollyThere) {
+    // Another program reads in a transaction of its own: every delete goes into the batch, and
+    // the batch's write waits for the reader in vain. Nothing of the batch may stay.
+    sqlite3* reader = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(path_.c_str(), &reader, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(reader, "BEGIN; SELECT count(*) FROM custom;", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_busy_timeout(session_->connection->Database().Handle(), 100);
+    const std::vector<TBookmark> marks{Mark(101), Mark(102), Mark(104)};
+    TPersonDeleteRun run;
+    run.WriteEveryMs = 1000000;
+    const TPersonDeleteOutcome outcome = RunPersonDelete(session_->connection, persons_, session_->NewQuery(), marks, run);
+    sqlite3_exec(reader, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(reader);
+    ASSERT_EQ(outcome.Failed.size(), 1u);
+    EXPECT_TRUE(outcome.Failed[0].FileFault);
+    EXPECT_EQ(outcome.Failed[0].Person, "") << "the write is no one person's";
+    EXPECT_TRUE(outcome.StoppedByFileFault);
+    EXPECT_EQ(outcome.Deleted, 0);
+    EXPECT_EQ(outcome.NotDone, 3);
+    EXPECT_TRUE(outcome.ListDiffers) << "the list lost rows that the file keeps";
+    for (int code : {101, 102, 103, 104}) EXPECT_NE(Linked(path_, code).substr(0, 1), "0") << code;
+    EXPECT_EQ(Linked(path_, 102), "1 1 1 1 2");
+    EXPECT_FALSE(session_->connection->InTransaction());
+    EXPECT_EQ(SqliteScalar(path_, "PRAGMA integrity_check"), "ok");
+}
+
+TEST_F(PersonDeleteTest, AFaultOfTheFileStopsAtTheFirstPersonAndChangesNothing) {
+    // The file held by another program: the first person waits once and fails; the others are
+    // not attempted, so the operator hears of it once.
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(path_.c_str(), &other, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_busy_timeout(session_->connection->Database().Handle(), 100);
+    const std::vector<TBookmark> marks{Mark(101), Mark(102), Mark(103), Mark(104)};
+    int asked = 0;
+    TPersonDeleteRun run;
+    run.WriteEveryMs = 0;
+    run.BetweenPersons = [&](int, int) { return ++asked > 0; };
+    const TPersonDeleteOutcome outcome = RunPersonDelete(session_->connection, persons_, session_->NewQuery(), marks, run);
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    ASSERT_EQ(outcome.Failed.size(), 1u);
+    EXPECT_EQ(outcome.Failed[0].Person, "甲 (101)");
+    EXPECT_TRUE(outcome.Failed[0].FileFault);
+    EXPECT_NE(outcome.Failed[0].Reason.find("正被其他程序使用"), String::npos) << outcome.Failed[0].Reason;
+    EXPECT_TRUE(outcome.StoppedByFileFault);
+    EXPECT_EQ(outcome.Deleted, 0);
+    EXPECT_EQ(outcome.NotDone, 4);
+    EXPECT_EQ(asked, 0);
+    EXPECT_EQ(persons_->RecordCount(), 4);
+    EXPECT_EQ(Scalar(path_, "select count(*) from custom"), "4");
+    EXPECT_FALSE(session_->connection->InTransaction());
+}
+
 #if !defined(_WIN32)
 // A child process deletes every person; it is killed at a random moment. Whatever it got to, the
 // file is sound and each person is there with all its rows or not at all.

@@ -7,6 +7,7 @@
 #include "ADODialect.h"
 #include "ExcelAutomation.h"
 #include "FileDialogs.h"
+#include "LongOperation.h"
 #include "ShellSeam.h"
 #include "Streams.h"
 #include "TestControls.h"
@@ -21,6 +22,8 @@
 #include "U_login.h"
 
 #include <gtest/gtest.h>
+
+#include <commctrl.h>
 
 #include <filesystem>
 #include <fstream>
@@ -307,6 +310,75 @@ TEST_F(MainCommandsTest, ARestrictedOperatorDeletesNoneWhenOneSelectedPersonIsAn
     EXPECT_EQ(Count("select count(*) from custom"), all - 2);
     // The count follows the list.
     EXPECT_EQ(Frm_Main->StatusBar1->Panels()->Items(1)->Text(), "当前共有 " + std::to_string(all - 2) + " 条个人记录");
+}
+
+TEST_F(MainCommandsTest, KeysAndClicksGivenDuringADeleteAnswerNoQuestion) {
+    // An impatient person presses Delete and Enter again, and clicks, while the delete runs: none
+    // of it may open and answer a question that nobody saw.
+    LogIn(0, "");
+    TDBGridEh* grid = Frm_Custom->Grid_Cust;
+    TADOQuery* persons = Frm_Data->Qry_Cust;
+    const int all = Count("select count(*) from custom");
+    SelectPersonRows(grid, persons, {1, 2});
+    int questions = 0;
+    TMessageBoxFunction previous = SetMessageBoxFunction([&](HWND, const String& text, const String&, UINT) {
+        ++questions;
+        if (questions == 1) {
+            // Given once the question is answered, while the delete begins.
+            PostMessageW(grid->Handle(), WM_KEYDOWN, VK_DELETE, 0);
+            PostMessageW(grid->Handle(), WM_KEYUP, VK_DELETE, 0);
+            PostMessageW(grid->Handle(), WM_KEYDOWN, VK_RETURN, 0);
+            PostMessageW(grid->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 30));
+            PostMessageW(grid->Handle(), WM_LBUTTONUP, 0, MAKELPARAM(5, 30));
+        }
+        EXPECT_EQ(text, "确定要删除个人记录吗！");
+        return IDYES;
+    });
+    Frm_Main->DelCust->Execute();
+    DrainMessages();
+    SetMessageBoxFunction(previous);
+    EXPECT_EQ(questions, 1);
+    EXPECT_EQ(Count("select count(*) from custom"), all - 2);
+    EXPECT_EQ(persons->RecordCount(), all - 2);
+}
+
+TEST_F(MainCommandsTest, ALongStepShowsItsProgressStopsOnRequestAndDropsOtherInput) {
+    LogIn(0, "");
+    TDBGridEh* grid = Frm_Custom->Grid_Cust;
+    const int row = Frm_Data->Qry_Cust->RecNo();
+    struct Case {
+        const char* name;
+        std::function<void(HWND window)> act;
+        bool goesOn;
+    } const cases[] = {
+        {"nothing", [](HWND) {}, true},
+        {"keys and clicks for the program's windows", [&](HWND) {
+             PostMessageW(grid->Handle(), WM_KEYDOWN, VK_DOWN, 0);
+             PostMessageW(grid->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 40));
+             PostMessageW(grid->Handle(), WM_LBUTTONUP, 0, MAKELPARAM(5, 40));
+         }, true},
+        {"the stop button", [](HWND window) {
+             PostMessageW(GetDlgItem(window, 1), BM_CLICK, 0, 0);
+         }, false},
+        {"Esc", [&](HWND) { PostMessageW(grid->Handle(), WM_KEYDOWN, VK_ESCAPE, 0); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TLongOperation operation(Frm_Main->Handle(), "删除个人记录", 0);
+        ASSERT_TRUE(operation.Step("正在删除个人记录：1 / 3", 1, 3));
+        const HWND window = operation.Window();
+        ASSERT_NE(window, nullptr);
+        EXPECT_TRUE(IsWindowVisible(window));
+        EXPECT_EQ(GetWindow(window, GW_OWNER), Frm_Main->Handle());
+        EXPECT_NE(GetForegroundWindow(), window) << "the window takes no keys meant for others";
+        c.act(window);
+        EXPECT_EQ(operation.Step("正在删除个人记录：2 / 3", 2, 3), c.goesOn);
+        wchar_t text[64] = {};
+        GetWindowTextW(GetWindow(window, GW_CHILD), text, 64);
+        EXPECT_EQ(FromWide(text), "正在删除个人记录：2 / 3");
+        EXPECT_EQ(SendMessageW(FindWindowExW(window, nullptr, PROGRESS_CLASSW, nullptr), PBM_GETPOS, 0, 0), 2);
+        EXPECT_EQ(Frm_Data->Qry_Cust->RecNo(), row) << "the grid got none of it";
+    }
 }
 
 // ---- List views and the shell -----------------------------------------------------------------------
