@@ -114,17 +114,13 @@ void TDBSum::Assign(TPersistent* source) {
 void TDBSum::SetFieldName(const String& value) {
     if (value == fieldName_) return;
     fieldName_ = value;
-    Changed();
+    Changed(false);
 }
 
 void TDBSum::SetGroupOperation(TGroupOperation value) {
     if (value == operation_) return;
     operation_ = value;
-    Changed();
-}
-
-void TDBSum::Changed() {
-    if (collection_) collection_->Update();
+    Changed(false);
 }
 
 bool TDBSum::ReadRow(TDataSet* ds, std::int64_t& raw) const {
@@ -139,52 +135,24 @@ void TDBSum::RememberRow(bool present, std::int64_t raw) {
 
 // ---- TDBSumCollection ------------------------------------------------------------------------------
 
-TDBSum* TDBSumCollection::Add() {
-    items_.push_back(std::make_unique<TDBSum>(this));
-    TDBSum* item = items_.back().get();
-    Update();
-    return item;
-}
+TDBSumCollection::TDBSumCollection(TDBSumListProducer* engine)
+    : TOwnedCollection(engine, TCollectionItemClass::Of<TDBSum>()), engine_(engine) {}
 
 void TDBSumCollection::Delete(TDBSum* item) {
-    for (auto it = items_.begin(); it != items_.end(); ++it)
-        if (it->get() == item) {
-            items_.erase(it);
-            Update();
-            return;
-        }
-}
-
-void TDBSumCollection::Clear() {
-    if (items_.empty()) return;
-    items_.clear();
-    Update();
+    if (item && item->Collection() == this) Delete(item->Index());
 }
 
 TDBSum* TDBSumCollection::FindSum(TGroupOperation operation, const String& fieldName) const {
-    for (const auto& item : items_)
+    for (int i = 0; i < Count(); ++i) {
+        TDBSum* item = Items(i);
         if (item->GroupOperation() == operation && LocaleCompareText(item->FieldName(), fieldName, true) == 0)
-            return item.get();
+            return item;
+    }
     return nullptr;
 }
 
-void TDBSumCollection::Assign(const TDBSumCollection& other) {
-    if (&other == this) return;
-    BeginUpdate();
-    items_.clear();
-    for (const auto& item : other.items_) {
-        items_.push_back(std::make_unique<TDBSum>(this));
-        items_.back()->Assign(item.get());
-    }
-    EndUpdate();
-}
-
-void TDBSumCollection::EndUpdate() {
-    if (updateCount_ > 0 && --updateCount_ == 0) Update();
-}
-
-void TDBSumCollection::Update() {
-    if (updateCount_ > 0 || !engine_ || engine_->OwnerLoadingOrGoing()) return;
+void TDBSumCollection::Update(TCollectionItem*) {
+    if (!engine_ || engine_->OwnerLoadingOrGoing()) return;
     engine_->RecomputeAll();
 }
 
@@ -715,10 +683,14 @@ void RegisterDBSumListClasses() {
     if (done) return;
     done = true;
     RegisterClasses<TDBSumList>();
+    RegisterProperties<TDBSum>()
+        .Str("FieldName", &TDBSum::FieldName, &TDBSum::SetFieldName)
+        .Enum("GroupOperation", &TDBSum::GroupOperation, &TDBSum::SetGroupOperation, {"goSum", "goAvg", "goCount"});
     RegisterProperties<TDBSumList>()
         .Bool("Active", &TDBSumList::Active, &TDBSumList::SetActive)
         .Component("DataSet", &TDBSumList::DataSet, &TDBSumList::SetDataSet)
         .Bool("ExternalRecalc", &TDBSumList::ExternalRecalc, &TDBSumList::SetExternalRecalc)
+        .Object("SumCollection", &TDBSumList::SumCollection)
         .Bool("VirtualRecords", &TDBSumList::VirtualRecords, &TDBSumList::SetVirtualRecords)
         .Event("SumListChanged", &TDBSumList::SumListChanged, &TDBSumList::SetSumListChanged)
         .Event("OnAfterRecalcAll", &TDBSumList::OnAfterRecalcAll, &TDBSumList::SetOnAfterRecalcAll)

@@ -7,12 +7,13 @@
 // value times 10000. A value that cannot be read as a number counts as Null.
 //
 // Classes in this file:
-//   TDBSum              one aggregate (operation, field name, value)
-//   TDBSumCollection    the engine's aggregates
+//   TDBSum              one aggregate (operation, field name, value): a collection item
+//   TDBSumCollection    the engine's aggregates, a collection (a form may describe its items)
 //   TDBSumListProducer  the engine: hooks a data set and keeps the aggregates
 //   TDBSumList          a component that owns one engine (placed on forms)
 #pragma once
 
+#include "Collection.h"
 #include "Component.h"
 #include "DB.h"
 #include "Events.h"
@@ -26,10 +27,10 @@ enum TGroupOperation { goSum, goAvg, goCount };
 class TDBSumCollection;
 class TDBSumListProducer;
 
-class TDBSum : public TPersistent {
-    VESTREL_CLASS(TDBSum, TPersistent)
+class TDBSum : public TCollectionItem {
+    VESTREL_CLASS(TDBSum, TCollectionItem)
 public:
-    explicit TDBSum(TDBSumCollection* collection) : collection_(collection) {}
+    explicit TDBSum(TCollection* collection) : TCollectionItem(collection) {}
     void Assign(TPersistent* source) override;
 
     const String& FieldName() const { return fieldName_; }
@@ -47,12 +48,10 @@ public:
 
 private:
     friend class TDBSumListProducer;
-    void Changed();
     // The current row's amount into `raw`; false when the row holds no number for this item.
     bool ReadRow(TDataSet* ds, std::int64_t& raw) const;
     // Keeps what the row adds, so that a later post or delete can take it off again.
     void RememberRow(bool present, std::int64_t raw);
-    TDBSumCollection* collection_;
     String fieldName_;
     TGroupOperation operation_ = goSum;
     std::int64_t oldValue_ = 0;   // the value before the current edit
@@ -62,32 +61,29 @@ private:
     std::int64_t value_ = 0;
 };
 
-class TDBSumCollection {
+// The items of a form description's "SumCollection" are read into it like any collection's.
+class TDBSumCollection : public TOwnedCollection {
+    VESTREL_CLASS(TDBSumCollection, TOwnedCollection)
 public:
-    explicit TDBSumCollection(TDBSumListProducer* engine) : engine_(engine) {}
-    TDBSumCollection(const TDBSumCollection&) = delete;
-    TDBSumCollection& operator=(const TDBSumCollection&) = delete;
+    explicit TDBSumCollection(TDBSumListProducer* engine);
 
-    int Count() const { return static_cast<int>(items_.size()); }
-    TDBSum* Items(int index) const { return items_.at(static_cast<std::size_t>(index)).get(); }
-    TDBSum* Add();
+    TDBSum* Items(int index) const { return static_cast<TDBSum*>(TCollection::Items(index)); }
+    TDBSum* Add() { return static_cast<TDBSum*>(TCollection::Add()); }
+    using TCollection::Delete;
     // Frees `item` (nothing when it is not one of these).
     void Delete(TDBSum* item);
-    void Clear();
     // The first item of `operation` whose field name equals `fieldName` ignoring case, or nullptr.
     TDBSum* FindSum(TGroupOperation operation, const String& fieldName) const;
-    void Assign(const TDBSumCollection& other);
+    void Assign(const TDBSumCollection& other) { TCollection::Assign(const_cast<TDBSumCollection*>(&other)); }
+    using TCollection::Assign;
 
-    // Changes between these report once, at the last EndUpdate.
-    void BeginUpdate() { ++updateCount_; }
-    void EndUpdate();
-    // Asks the engine to recalculate (unless updates are held or its owner is loading or going).
-    void Update();
+protected:
+    // Asks the engine to recalculate (not while its owner is loading or going). Changes between
+    // BeginUpdate and EndUpdate report once, at the last EndUpdate.
+    void Update(TCollectionItem* item) override;
 
 private:
     TDBSumListProducer* engine_;
-    std::vector<std::unique_ptr<TDBSum>> items_;
-    int updateCount_ = 0;
 };
 
 class TDBSumListProducer : public TPersistent {

@@ -664,6 +664,51 @@ TEST_F(SumListComponentTest, PublishesTheEngineAndForgetsAFreedDataSet) {
     list->Free();
 }
 
+// Sum items described in a form are read into the list's collection and summed once the form is
+// read (before, a description with items could not be read at all).
+TEST_F(SumListComponentTest, SumItemsComeFromAFormDescription) {
+    TComponent* root = New<TComponent>(nullptr);
+    auto* q = New<TADOQuery>(root);
+    q->SetName("Qry");
+    q->SetConnection(session_->connection);
+    OpenQuery(q, "select * from sales order by id");
+    ReadForm(root,
+             "object Holder: TComponent\n"
+             "  object DBSumList1: TDBSumList\n"
+             "    DataSet = Qry\n"
+             "    SumCollection = <\n"
+             "      item\n"
+             "        FieldName = 'amount'\n"
+             "      end\n"
+             "      item\n"
+             "        FieldName = 'AMOUNT'\n"
+             "        GroupOperation = goAvg\n"
+             "      end\n"
+             "      item\n"
+             "        GroupOperation = goCount\n"
+             "      end>\n"
+             "  end\n"
+             "end\n",
+             "Holder.txt");
+    auto* list = dynamic_cast<TDBSumList*>(root->FindComponent("DBSumList1"));
+    ASSERT_NE(list, nullptr);
+    TDBSumCollection* sums = list->SumCollection();
+    ASSERT_EQ(sums->Count(), 3);
+    EXPECT_EQ(sums->Items(0)->SumValue(), 37500);
+    EXPECT_EQ(sums->Items(1)->SumValue(), 18750);
+    EXPECT_EQ(sums->Items(2)->SumValue(), 30000);
+    EXPECT_EQ(sums->FindSum(goAvg, "amount"), sums->Items(1));
+    EXPECT_EQ(GetPropInfo(list, "SumCollection")->Kind, TPropKind::Class);
+
+    // An item changed or taken away by code recalculates.
+    sums->Items(2)->SetFieldName("amount");
+    EXPECT_EQ(sums->Items(2)->SumValue(), 20000);
+    sums->Delete(sums->Items(0));
+    EXPECT_EQ(sums->Count(), 2);
+    EXPECT_EQ(q->FieldByName("id")->AsInteger(), 1);
+    root->Free();
+}
+
 TEST_F(SumListComponentTest, TheMasterIsFoundThroughMasterSourceAndItsScrollsRecalculate) {
     TADOQuery* master = session_->NewQuery();
     OpenQuery(master, "select id from sales order by id");
