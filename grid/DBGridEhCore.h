@@ -192,9 +192,10 @@ public:
     TDBGridEhDataServiceEvent ApplySortingEvent;
 };
 
-// The features of the class layer's data sets (registered for TDataSet by the grid's start-up):
-// sorting by the grid's sort markers and filtering by its column filters, both on the client side.
-// Records are not moved (0).
+// Features a program may register for the class layer's data sets (nothing registers them by
+// itself: without a registered object or a handler, sort markers and the filter row change nothing
+// but themselves): sorting by the grid's sort markers and filtering by its column filters, both on
+// the client side. Records are not moved (0).
 class TClientDataSetFeaturesEh : public TDataSetFeaturesEh {
     VESTREL_CLASS(TClientDataSetFeaturesEh, TDataSetFeaturesEh)
 public:

@@ -102,10 +102,7 @@ void FreeUnitObjects(GridUnitGlobals& unit) {
     unit.sortMarkers.reset();
     unit.indicators.reset();
     unit.sortIndexFont.reset();
-    if (unit.style) {
-        SetDBGridEhDataService(nullptr);
-        UnregisterDataSetFeaturesEh(TDataSet::StaticClass()->name);
-    }
+    if (unit.style) SetDBGridEhDataService(nullptr);
     unit.style.reset();
     unit.service.reset();
     unit.cellParams.reset();
@@ -139,8 +136,6 @@ void DBGridEhInitialization() {
         unit.style = std::make_unique<TDBGridEhStyle>();
         unit.service = std::make_unique<TDBGridEhDataService>();
         SetDBGridEhDataService(unit.service.get());
-        if (!FeaturesForDataSetClass(TDataSet::StaticClass()))
-            RegisterDataSetFeaturesEh(std::make_unique<TClientDataSetFeaturesEh>());
         {
             BitmapHolder down(L"DBSMDOWNEH");
             unit.sortIndexFont = std::make_unique<TFont>();

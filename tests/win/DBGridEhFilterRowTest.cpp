@@ -19,6 +19,8 @@ protected:
         g.grid->SetFooterRowCount(1);
         amount()->Footer()->SetValueType(fvtSum);
         g.grid->SumList()->SetActive(true);
+        // The filters reach the data set through the features a program registers for it.
+        RegisterDataSetFeaturesEh(std::make_unique<TClientDataSetFeaturesEh>());
         g.grid->STFilter()->SetVisible(true);
         // The city and amount filters list the values the grid's records hold.
         column(2)->STFilter()->SetListSource(g.source);
@@ -28,6 +30,7 @@ protected:
     void TearDown() override {
         SetModifiers(false, false);
         SetMessageBoxFunction(previousBox_);
+        UnregisterDataSetFeaturesEh("TDataSet");
     }
 
     TColumnEh* column(int i) { return g.grid->Columns()->ColumnAt(i); }
@@ -118,6 +121,20 @@ TEST_F(DBGridEhFilterRowTest, TypedExpressionsFilterTheRowsAndTheFooterFollows) 
     EXPECT_TRUE(messages.empty());
     // The filter cells show their expressions.
     EXPECT_NE(FindText(RecordText(g.grid), "P1*"), nullptr);
+}
+
+// The grid's start-up registers no features of its own: without them (and without an OnApplyFilter
+// handler) a typed filter changes only the filter row, never the records.
+TEST_F(DBGridEhFilterRowTest, WithoutRegisteredFeaturesAFilterChangesOnlyItsRow) {
+    UnregisterDataSetFeaturesEh("TDataSet");
+    EXPECT_EQ(FeaturesForDataSetClass(TDataSet::StaticClass()), nullptr);
+    g.grid->StartFilterEditing(2);
+    Type("Delhi");
+    Press(VK_RETURN);
+    EXPECT_EQ(column(2)->STFilter()->ExpressionText(), "Delhi");
+    EXPECT_EQ(Rows(), 12);
+    EXPECT_EQ(Sum(), "117");
+    EXPECT_TRUE(messages.empty());
 }
 
 TEST_F(DBGridEhFilterRowTest, BadExpressionShowsItsMessageAndKeepsThePreviousFilter) {
