@@ -376,7 +376,6 @@ void TFrm_Main::ExportGridToExcel(TDataSet* query, TDBGridEh* grid) {
     const String name = ExcelExportFileName(SaveDialog1->FileName());
     TDBGridEhExportAsXLS exporter;
     exporter.DBGridEh = grid->Core();
-    exporter.Hooks = grid->ExportHooks();
     exporter.ExportFile(name, true);
     if (exporter.CutLabels() > 0)
         ShowMessageBox(Handle(),

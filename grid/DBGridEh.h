@@ -730,6 +730,12 @@ private:
     void DataSourceChanging() override { ClearGridSelection(); }
     void LinkActiveChanging(bool active) override;
     void DataLinkRecordChanged(TField* field) override;
+    // The edit text of the current record's field in grid column `aCol`, as GetEditText gives it
+    // (but without taking it as the current edit text).
+    String FieldEditText(int aCol);
+    // An open editor whose field now reads other than the editor's last text shows the field again
+    // (true when it did).
+    bool RefreshEditorIfFieldChanged();
     void DataLinkEditingChanged() override;
     void FocusField(TField*& field) override;
     void ColumnsUpdated() override;
@@ -739,6 +745,8 @@ private:
     bool GridAllowsAppend() const override { return allowedOperations_.Contains(alopAppendEh); }
     int GridCurrentColumn() const override { return SelectedIndex(); }
     void SetGridCurrentColumn(int index) override { SetSelectedIndex(index); }
+    void FillExportHooks(TDBGridEhExportHooks& hooks) override;
+    void FillImportHooks(TDBGridEhImportHooks& hooks) override;
     TDataSet* DataSet() const { return core_->DataSet(); }
     bool IsGridLoading() const { return core_->IsGridLoading(); }
     bool IsGridDesigning() const { return core_->IsGridDesigning(); }

@@ -55,7 +55,7 @@ void Place(UINT format, const void* data, std::size_t size) {
 
 std::string Export(TDBGridEhExportClass exportClass, TCustomDBGridEh* grid, bool all, bool nul) {
     TMemoryStreamEh stream;
-    SaveGridToExportStream(exportClass, grid->Core(), &stream, all, grid->ExportHooks());
+    SaveGridToExportStream(exportClass, grid->Core(), &stream, all);
     std::string bytes(static_cast<const char*>(stream.Memory()), static_cast<std::size_t>(stream.Size()));
     if (nul) bytes += '\0';
     return bytes;
@@ -111,20 +111,6 @@ bool ReadClipboardBlock(UINT format, std::string& bytes) {
     return true;
 }
 
-TDBGridEhImportHooks ImportHooksOf(TCustomDBGridEh* grid) {
-    TDBGridEhImportHooks hooks;
-    hooks.ClearSelection = [grid] {
-        if (grid->Selection()) grid->Selection()->ClearSelection();
-    };
-    hooks.AskIgnoreError = [](const String& question) {
-        const TModalResult answer = MessageDlg(question, mtError, TMsgDlgButtons{mbYes, mbNo, mbAll});
-        return answer == mrYes   ? TImportErrorAnswer::Ignore
-               : answer == mrAll ? TImportErrorAnswer::IgnoreAll
-                                 : TImportErrorAnswer::Stop;
-    };
-    return hooks;
-}
-
 bool Editing(TDataSet* ds) { return ds->State() == dsEdit || ds->State() == dsInsert; }
 
 // Sets each modifiable column of the current record to null (not posted).
@@ -156,10 +142,9 @@ void DBGridEh_DoPasteAction(TCustomDBGridEh* grid, bool all) {
     if (!bytes.empty()) stream.WriteBuffer(bytes.data(), static_cast<std::int64_t>(bytes.size()));
     stream.SetPosition(0);
     if (interchange)
-        LoadGridFromImportStream(&NewGridImport<TDBGridEhImportAsVCLDBIF>, grid->Core(), &stream, all,
-                                 ImportHooksOf(grid));
+        LoadGridFromImportStream(&NewGridImport<TDBGridEhImportAsVCLDBIF>, grid->Core(), &stream, all);
     else
-        LoadGridFromImportStream(&NewGridImport<TDBGridEhImportAsText>, grid->Core(), &stream, all, ImportHooksOf(grid));
+        LoadGridFromImportStream(&NewGridImport<TDBGridEhImportAsText>, grid->Core(), &stream, all);
 }
 
 void DBGridEh_DoCutAction(TCustomDBGridEh* grid, bool all) {
@@ -175,9 +160,12 @@ void DBGridEh_DoDeleteAction(TCustomDBGridEh* grid, bool all) {
 
     if (grid->Options().Contains(dgConfirmDelete)) {
         String question;
+        // Every record or whole columns are asked about as several rows and a block of cells are.
         if (kind == gstRecordBookmarks)
             question = selection->Rows()->Count() < 2 ? "Delete record?" : "Delete all selected records?";
-        else if (kind == gstRectangle)
+        else if (kind == gstAll)
+            question = "Delete all selected records?";
+        else if (kind == gstRectangle || kind == gstColumns)
             question = "Clear selected cells?";
         if (!question.empty() && MessageDlg(question, mtConfirmation, mbOKCancel) == mrCancel) return;
     }

@@ -32,6 +32,8 @@ VESTREL_EXCEPTION(EInvalidGridOperation, Exception);
 [[noreturn]] void RaiseGridOperationError(const String& message);
 
 class TDBGridEhCore;
+struct TDBGridEhExportHooks;
+struct TDBGridEhImportHooks;
 
 enum TDBGridOption {
     dgEditing, dgAlwaysShowEditor, dgTitles, dgIndicator, dgColumnResize, dgColLines, dgRowLines, dgTabs,
@@ -320,6 +322,11 @@ public:
     virtual bool GridAllowsAppend() const { return true; }
     virtual int GridCurrentColumn() const { return -1; }
     virtual void SetGridCurrentColumn(int index) {}
+    // What an export or import takes from the grid where its caller set no hook of its own (the
+    // grid's cell and footer handlers, its screen resolution and title tree; the question after a
+    // value that could not be imported). Hooks already set stay.
+    virtual void FillExportHooks(TDBGridEhExportHooks& hooks) {}
+    virtual void FillImportHooks(TDBGridEhImportHooks& hooks) {}
 
 protected:
     ~IDBGridEhHost() = default;

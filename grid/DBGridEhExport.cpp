@@ -240,6 +240,7 @@ void TDBGridEhExport::EmitFooters() {
 void TDBGridEhExport::ExportStream(TStream* stream, bool all) {
     stream_ = stream;
     pending_.clear();
+    if (DBGridEh) DBGridEh->Host().FillExportHooks(Hooks);
     try {
         Walk(all);
     } catch (...) {
@@ -270,6 +271,7 @@ void TDBGridEhExport::Walk(bool all) {
             if (titles) EmitTitle(columns_.get());
             for (const TBookmark& bookmark : selection.Rows) {
                 if (!rows) break;
+                if (!ds->BookmarkValid(bookmark)) continue;  // a selected row that is gone
                 ds->GotoBookmark(bookmark);
                 Accumulate();
                 EmitRecord(columns_.get());
@@ -281,7 +283,8 @@ void TDBGridEhExport::Walk(bool all) {
             ResetAccumulators();
             EmitPrefix();
             if (titles) EmitTitle(columns_.get());
-            if (rows && !selection.TopRow.empty()) {
+            // Nothing when the top row is gone; without the bottom one the rows run to the end.
+            if (rows && !selection.TopRow.empty() && ds->BookmarkValid(selection.TopRow)) {
                 ds->GotoBookmark(selection.TopRow);
                 while (!ds->Eof()) {
                     EmitRecord(columns_.get());

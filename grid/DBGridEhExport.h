@@ -39,6 +39,8 @@ struct TDBGridEhWalkSelection {
     std::vector<TColumnEh*> Columns;      // gstColumns, in Index order
 };
 
+// Every hook left unset (PixelsPerInch 0, TitleLeaf unset) is filled in from the grid when the
+// export starts.
 struct TDBGridEhExportHooks {
     // Unset: the grid's selection.
     std::function<TDBGridEhWalkSelection()> Selection;
@@ -46,10 +48,12 @@ struct TDBGridEhExportHooks {
     std::function<void(int dataCol, int row, TColumnEh* column, TCustomFont* font, TColor& background,
                        TAlignment& alignment, TGridDrawState state, String& text)>
         GetFooterParams;
-    // The horizontal resolution of the grid's canvas (the RTF table's widths).
-    int PixelsPerInch = 96;
+    // The horizontal resolution of the grid's canvas (the RTF table's widths); 96 when neither the
+    // caller nor the grid gives one.
+    int PixelsPerInch = 0;
     // Multi-line titles (the grid's UseMultiTitle): the leaf of a column in the grid's title tree,
-    // the grid's FixedColor and VTitleMargin. Unset TitleLeaf: one title row.
+    // the grid's FixedColor and VTitleMargin (taken from the grid with TitleLeaf). Unset TitleLeaf
+    // after the grid's: one title row.
     std::function<THeadTreeNode*(TColumnEh* column)> TitleLeaf;
     TColor FixedColor = clBtnFace;
     int VTitleMargin = 10;

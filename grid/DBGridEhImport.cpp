@@ -71,6 +71,7 @@ void TDBGridEhImport::ImportStream(TStream* stream, bool all) {
     stream_ = stream;
     eos_ = false;
     ignoreAll_ = false;
+    DBGridEh->Host().FillImportHooks(Hooks);
     TDataSet* ds = DBGridEh->DataSet();
     if (!ds || !ds->Active()) return;
     // All rows: read from the first record and the first visible column on, like an import without
@@ -93,8 +94,9 @@ void TDBGridEhImport::ImportStream(TStream* stream, bool all) {
             InsertLoop(ds, appendMode, columns_.get());
         else
             ReadOverRecords(ds, selection);
-        // The last record read is posted here, so that its failure is told.
-        if (ds->State() == dsEdit || ds->State() == dsInsert) ds->Post();
+        // The last record read is posted here, so that its failure is told. A record the person was
+        // inserting when the import began is not the import's to post (the insert loop posts its own).
+        if (!inserting && (ds->State() == dsEdit || ds->State() == dsInsert)) ds->Post();
     } catch (...) {
         // The record being written goes back to what it was: no half-written row is posted.
         try {

@@ -36,7 +36,8 @@ struct TDBGridEhImportHooks {
     // Rows left over after the last record are appended. Unset: when the grid's AllowedOperations
     // hold alopAppendEh.
     std::optional<bool> AllowAppend;
-    // Asked with the whole question text. Unset: Stop.
+    // Asked with the whole question text. Unset: the grid asks the person (Yes, No, All); a grid
+    // that cannot ask answers Stop.
     std::function<TImportErrorAnswer(const String& question)> AskIgnoreError;
 };
 

@@ -6,6 +6,7 @@
 #include "DBGridEh.h"
 #include "DBGridEhClipboard.h"
 #include "DBGridEhSelection.h"
+#include "Dialogs.h"
 
 #include <imm.h>
 
@@ -482,6 +483,28 @@ TDBGridEhExportHooks TCustomDBGridEh::ExportHooks() {
     hooks.FixedColor = FixedColor();
     hooks.VTitleMargin = VTitleMargin();
     return hooks;
+}
+
+void TCustomDBGridEh::FillExportHooks(TDBGridEhExportHooks& hooks) {
+    TDBGridEhExportHooks own = ExportHooks();
+    if (!hooks.GetCellParams) hooks.GetCellParams = std::move(own.GetCellParams);
+    if (!hooks.GetFooterParams) hooks.GetFooterParams = std::move(own.GetFooterParams);
+    if (hooks.PixelsPerInch <= 0) hooks.PixelsPerInch = own.PixelsPerInch;
+    if (!hooks.TitleLeaf) {
+        hooks.TitleLeaf = std::move(own.TitleLeaf);
+        hooks.FixedColor = own.FixedColor;
+        hooks.VTitleMargin = own.VTitleMargin;
+    }
+}
+
+void TCustomDBGridEh::FillImportHooks(TDBGridEhImportHooks& hooks) {
+    if (hooks.AskIgnoreError) return;
+    hooks.AskIgnoreError = [](const String& question) {
+        const TModalResult answer = MessageDlg(question, mtError, TMsgDlgButtons{mbYes, mbNo, mbAll});
+        return answer == mrYes   ? TImportErrorAnswer::Ignore
+               : answer == mrAll ? TImportErrorAnswer::IgnoreAll
+                                 : TImportErrorAnswer::Stop;
+    };
 }
 
 void TCustomDBGridEh::ClearGridSelection() {

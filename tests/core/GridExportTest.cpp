@@ -330,6 +330,49 @@ TEST(GridExportWalk, EachSelectionKindChoosesItsRowsAndColumns) {
     }
 }
 
+// A selected row deleted since it was selected is passed over; the rows that are still there go out
+// (before, the first stale row stopped the whole copy or export with an error).
+TEST(GridExportWalk, ASelectedRowThatIsGoneIsPassedOver) {
+    PeopleDb db;
+    db.Core()->SetOptions(db.Core()->Options() - TDBGridOptions{dgTitles});
+    db.Column(3)->SetVisible(false);
+    db.Column(4)->SetVisible(false);
+    const TBookmark first = db.BookmarkOf(1);
+    const TBookmark second = db.BookmarkOf(2);
+    const TBookmark third = db.BookmarkOf(3);
+    db.BookmarkOf(2);
+    db.query->Delete();
+    struct Case {
+        const char* name;
+        TDBGridEhWalkSelection selection;
+        AnsiString expected;
+    };
+    TDBGridEhWalkSelection rows;
+    rows.Type = gstRecordBookmarks;
+    rows.Rows = {third, second, first};
+    TDBGridEhWalkSelection topGone;
+    topGone.Type = gstRectangle;
+    topGone.LeftCol = 0;
+    topGone.RightCol = 2;
+    topGone.TopRow = second;
+    topGone.BottomRow = third;
+    TDBGridEhWalkSelection bottomGone = topGone;
+    bottomGone.TopRow = first;
+    bottomGone.BottomRow = second;
+    const std::vector<Case> cases = {
+        {"rows", rows, "3\tsay \"hi\"\t\r\n1\t" + Gbk("张三") + "\t5"},
+        {"rectangle whose top row is gone", topGone, ""},
+        {"rectangle whose bottom row is gone: to the end", bottomGone,
+         "1\t" + Gbk("张三") + "\t5\r\n3\tsay \"hi\"\t"},
+    };
+    for (const Case& c : cases) {
+        TDBGridEhExportHooks hooks;
+        hooks.Selection = [&] { return c.selection; };
+        EXPECT_EQ(db.Export<TDBGridEhExportAsText>(false, hooks), c.expected) << c.name;
+        EXPECT_FALSE(db.query->ControlsDisabled()) << c.name;
+    }
+}
+
 TEST(GridExportWalk, GridHandlersSeeEveryCellAndFooter) {
     PeopleDb db;
     db.Core()->SetFooterRowCount(1);

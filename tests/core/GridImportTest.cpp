@@ -264,6 +264,23 @@ TEST(GridImportTest, InsertingKeepsTheStreamOrder) {
     EXPECT_EQ(db.Rows().size(), 6u);
 }
 
+// A stream without rows leaves the record the person is inserting as it is, unposted (before, the
+// import posted it).
+TEST(GridImportTest, AnEmptyStreamLeavesTheRecordBeingInserted) {
+    ImportDb db;
+    ASSERT_TRUE(db.dst->Locate("code", Variant(2), 0));
+    db.dst->Insert();
+    db.dst->FieldByName("name")->SetAsString("half typed");
+    for (const std::string& empty : {std::string(), std::string(1, '\0')}) {
+        db.Import<TDBGridEhImportAsText>(empty, false);
+        EXPECT_EQ(db.dst->State(), dsInsert);
+        EXPECT_EQ(db.dst->FieldByName("name")->AsString(), "half typed");
+        EXPECT_EQ(db.Rows().size(), 3u);
+    }
+    db.dst->Cancel();
+    EXPECT_EQ(db.Rows().size(), 3u);
+}
+
 // The selection chooses the records and columns: selected rows in the list's order, a rectangle's
 // columns from its top row to its bottom row, the selected columns over every record.
 TEST(GridImportTest, SelectionChoosesRecordsAndColumns) {

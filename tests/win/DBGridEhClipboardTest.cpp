@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 using namespace gridwin;
@@ -359,6 +361,124 @@ TEST(DBGridEhClipboard, DeleteRemovesRowsOrClearsCells) {
     EXPECT_EQ(t.OtherRows(), (std::vector<String>{"张三|-|-", "tab\tin|-|-"}));
 }
 
+// With dgConfirmDelete, emptying the whole table (select all) or clearing whole columns asks as
+// several rows and a block of cells do; Cancel keeps everything.
+TEST(DBGridEhClipboard, DeleteOfEveryRowOrOfWholeColumnsAsksToo) {
+    TwoGrids t;
+    t.SelectRows(t.first, t.g.query, {2, 3, 5});
+    CtrlKey(t.first, 'C');
+    CtrlKey(t.second, 'V');
+    ASSERT_EQ(t.OtherRows(), kPastedRows);
+    t.second->SetOptions(t.second->Options() + TDBGridOptions{dgConfirmDelete});
+    t.second->SetEditActions(TDBGridEhEditActions{geaDeleteEh});
+    t.second->SelectedRowBookmarks()->Clear();
+
+    struct Case {
+        const char* what;
+        std::function<void()> select;
+        const char* question;
+        std::vector<String> afterOk;
+    };
+    const std::vector<Case> cases{
+        {"city column",
+         [&] { t.second->Selection()->Columns()->SelectColumn(t.second->Columns()->ColumnAt(2), false); },
+         "Clear selected cells?",
+         {"张三|-|3", "李四·王|-|-", "tab\tin|-|7.5"}},
+        {"every row", [&] { t.second->Selection()->SelectAllCells(); }, "Delete all selected records?", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<String> before = t.OtherRows();
+        c.select();
+        ASSERT_NE(t.second->SelectionType(), gstNon);
+        t.app.SetAnswer(IDCANCEL);
+        CtrlKey(t.second, VK_DELETE);
+        EXPECT_EQ(t.app.TakeTexts(), std::vector<String>{c.question});
+        EXPECT_EQ(t.OtherRows(), before);
+        t.app.SetAnswer(IDOK);
+        CtrlKey(t.second, VK_DELETE);
+        EXPECT_EQ(t.app.TakeTexts(), std::vector<String>{c.question});
+        t.query->CheckBrowseMode();
+        EXPECT_EQ(t.OtherRows(), c.afterOk);
+    }
+    // Without dgConfirmDelete nothing is asked.
+    t.second->Selection()->ClearSelection();
+    t.second->SetEditActions(TDBGridEhEditActions{geaDeleteEh, geaPasteEh});
+    CtrlKey(t.second, 'V');
+    ASSERT_EQ(t.OtherRows(), kPastedRows);
+    t.second->SetOptions(t.second->Options() - TDBGridOptions{dgConfirmDelete});
+    t.second->Selection()->SelectAllCells();
+    CtrlKey(t.second, VK_DELETE);
+    EXPECT_TRUE(t.OtherRows().empty());
+    EXPECT_TRUE(t.app.Boxes.empty());
+}
+
+struct ExportHandlers {
+    void CellParams(TObject*, TColumnEh* column, TCustomFont*, TColor& background, TGridDrawState) {
+        if (column->FieldName() == "city") background = static_cast<TColor>(0x123456);
+    }
+    void FooterParams(TObject*, int, int, TColumnEh*, TFont*, TColor&, TAlignment&, TGridDrawState, String& text) {
+        text = "total " + text;
+    }
+};
+
+AnsiString ExportedBytes(TDBGridEhExportClass kind, TDBGridEh* grid) {
+    TMemoryStream stream;
+    SaveGridToExportStream(kind, grid->Core(), &stream, true);
+    AnsiString bytes(static_cast<std::size_t>(stream.Size()), '\0');
+    stream.SetPosition(0);
+    if (!bytes.empty()) stream.ReadBuffer(bytes.data(), stream.Size());
+    return bytes;
+}
+
+// The library's routines called as a program calls them, with no hooks: the grid's own cell and
+// footer handlers and its multi-line titles go into the export, and a value that cannot be imported
+// is asked about (before, the handlers were skipped, the titles came out flat and the import stopped
+// without a word).
+TEST(DBGridEhExchangeRoutines, WithoutHooksTheGridsOwnBehaviourIsUsed) {
+    TScopedApplication app;
+    GridOnForm g(3);
+    TDBGridEh* grid = g.grid;
+    ExportHandlers handlers;
+    grid->OnGetCellParams = Event<&ExportHandlers::CellParams>(&handlers);
+    grid->OnGetFooterParams = Event<&ExportHandlers::FooterParams>(&handlers);
+    grid->SetFooterRowCount(1);
+    grid->Columns()->ColumnAt(3)->Footer()->SetValueType(fvtSum);
+    grid->Columns()->ColumnAt(2)->Title()->SetCaption("Place|city");
+    grid->Columns()->ColumnAt(3)->Title()->SetCaption("Place|amount");
+    grid->SetUseMultiTitle(true);
+    DrainMessages();
+
+    const AnsiString text = ExportedBytes(&NewGridExport<TDBGridEhExportAsText>, grid);
+    EXPECT_NE(text.find("\r\ntotal \ttotal \ttotal \ttotal 9\ttotal "), AnsiString::npos) << text;
+    const AnsiString rtf = ExportedBytes(&NewGridExport<TDBGridEhExportAsRTF>, grid);
+    EXPECT_NE(rtf.find("\\red86\\green52\\blue18;"), AnsiString::npos);  // the handler's colour
+    EXPECT_EQ(rtf.find("Place|"), AnsiString::npos);                       // the group title is one cell
+    EXPECT_NE(rtf.find(" Place\\cell}"), AnsiString::npos);
+
+    // An import of a value the field refuses asks; No stops it with the earlier rows written.
+    grid->SetUseMultiTitle(false);
+    g.query->First();
+    grid->SetSelectedIndex(3);
+    TMemoryStream in;
+    const std::string rows = "7.5\r\nnot a number\r\n9";
+    in.WriteBuffer(rows.data(), static_cast<std::int64_t>(rows.size() + 1));
+    in.SetPosition(0);
+    String asked;
+    TModalDriver driver("Message", [&](TCustomForm* form) {
+        asked = dynamic_cast<TLabel*>(form->FindComponent("Message"))->Caption();
+        PostMessageW(dynamic_cast<TButton*>(form->FindComponent("No"))->Handle(), BM_CLICK, 0, 0);
+    });
+    EXPECT_THROW(LoadGridFromImportStream(&NewGridImport<TDBGridEhImportAsText>, grid->Core(), &in, false), EAbort);
+    EXPECT_TRUE(driver.Ran());
+    EXPECT_EQ(asked.rfind("Error during insert value:\n", 0), 0u) << asked;
+    EXPECT_EQ(g.query->State(), dsBrowse);
+    g.query->First();
+    EXPECT_EQ(g.query->FieldByName("amount")->AsFloat(), 7.5);
+    g.query->Next();
+    EXPECT_EQ(g.query->FieldByName("amount")->AsFloat(), 3.0);
+}
+
 // The standard edit actions of a form's action list have no handlers: the grid with the focus
 // carries them out as its keys would, and enables each one only when its command can run there.
 TEST(DBGridEhClipboard, StandardEditActionsRunOnTheFocusedGrid) {
@@ -410,6 +530,7 @@ TEST(DBGridEhClipboard, StandardEditActionsRunOnTheFocusedGrid) {
     EXPECT_EQ(t.second->SelectionType(), gstAll);
     EXPECT_TRUE(enabled(cut));
     EXPECT_TRUE(cut->Execute());
+    EXPECT_EQ(t.app.TakeTexts(), std::vector<String>{"Delete all selected records?"});
     EXPECT_TRUE(t.OtherRows().empty());
     const std::string cutRows = ClipboardBytes(t.second->Handle(), VCLDBIFClipboardFormat());
     EXPECT_EQ(ReadVCLDBIF(cutRows.data(), cutRows.size()).Rows.size(), 3u);
