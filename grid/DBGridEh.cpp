@@ -395,7 +395,15 @@ bool TCustomDBGridEh::EditorShown() const { return InplaceEditor() && InplaceEdi
 String TCustomDBGridEh::EditorText() const { return InplaceEditor() ? InplaceEditor()->Text() : String(); }
 
 void TCustomDBGridEh::ColumnsUpdated() {
-    if (EditorMode()) InvalidateEditor();
+    // A column that went invisible does not stay current: the first visible one takes its place.
+    const int current = SelectedIndex();
+    if (current >= 0 && current < Columns()->Count() && !Columns()->ColumnAt(current)->Visible())
+        for (int i = 0; i < Columns()->Count(); ++i)
+            if (Columns()->ColumnAt(i)->Visible()) {
+                SetSelectedIndex(i);
+                break;
+            }
+    if (LayoutLock() == 0 && EditorMode()) InvalidateEditor();
 }
 
 void TCustomDBGridEh::SumListValuesChanged() {
@@ -433,10 +441,8 @@ void TCustomDBGridEh::DataLinkRecordChanged(TField* field) {
         InvalidateGrid();
     }
     TField* selected = SelectedField();
-    if ((!field || field == selected) && selected && EditorMode()) {
-        const String text = GetEditText(Col(), Row());
-        if (text != editText_) InvalidateEditor();
-    }
+    if ((!field || field == selected) && selected && RefreshEditorIfFieldChanged() && InplaceEditor())
+        InplaceEditor()->Deselect();
 }
 
 void TCustomDBGridEh::DataLinkEditingChanged() {
@@ -447,9 +453,11 @@ void TCustomDBGridEh::FocusField(TField*& field) {
     for (int i = 0; i < Columns()->Count(); ++i)
         if (Columns()->ColumnAt(i)->Field() == field) {
             SetSelectedIndex(i);
-            if (EditorShown()) field = nullptr;
-            return;
+            break;
         }
+    if (SelectedField() != field || !AcquireFocus()) return;
+    field = nullptr;
+    ShowEditor();
 }
 
 // ---- Data link reactions ------------------------------------------------------------------------------
@@ -513,7 +521,7 @@ bool TCustomDBGridEh::IsAlwaysShowEditor() {
 bool TCustomDBGridEh::CanEditShow() {
     if (filterEditing_ || LayoutLock() > 0 || !TCustomGrid::CanEditShow()) return false;
     const int dataCol = SelectedIndex();
-    bool can = dataCol >= 0;
+    bool can = dataCol >= 0 && !incSearchActive_;
     if (can) {
         const TColumnEhValueType kind = Columns()->ColumnAt(dataCol)->GetColumnType();
         can = kind != ctKeyImageList && kind != ctCheckboxes;
@@ -527,7 +535,7 @@ bool TCustomDBGridEh::CanEditShow() {
 
 bool TCustomDBGridEh::CanEditModify() {
     const int dataCol = SelectedIndex();
-    if (dataCol < 0 || ReadOnly()) return false;
+    if (dataCol < 0 || ReadOnly() || incSearchActive_) return false;
     TColumnEh* column = Columns()->ColumnAt(dataCol);
     if (column->GetColumnType() == ctCheckboxes) return false;
     if (InplaceEditor() && InplaceEditor()->ReadOnly()) return false;
@@ -563,18 +571,23 @@ String TCustomDBGridEh::GetEditMask(int aCol, int aRow) {
 }
 
 String TCustomDBGridEh::GetEditText(int aCol, int aRow) {
+    editText_ = FieldEditText(aCol);
+    return editText_;
+}
+
+String TCustomDBGridEh::FieldEditText(int aCol) {
     const int dataCol = GridColToDataCol(aCol);
     String text;
     if (dataCol >= 0 && dataCol < Columns()->Count()) {
         TColumnEh* column = Columns()->ColumnAt(dataCol);
         if (TField* field = column->Field()) {
             if (column->HasKeyList()) {
-                const int i = column->KeyList()->IndexOf(field->Text());
+                const int i = column->KeyList()->IndexOf(FieldTextOrStored(field, false));
                 text = (i >= 0 && i < column->PickList()->Count()) ? column->PickList()->Get(i) : String();
             } else if (field->DataType() == ftMemo && DrawMemoText()) {
                 text = NormaliseLineBreaksEh(field->AsString());
             } else {
-                text = field->Text();
+                text = FieldTextOrStored(field, false);
             }
             TColCellParamsEh* params = cellParams_.get();
             column->FillColCellParams(params);
@@ -583,8 +596,13 @@ String TCustomDBGridEh::GetEditText(int aCol, int aRow) {
             text = params->Text;
         }
     }
-    editText_ = text;
     return text;
+}
+
+bool TCustomDBGridEh::RefreshEditorIfFieldChanged() {
+    if (!EditorMode() || FieldEditText(Col()) == editText_) return false;
+    InvalidateEditor();
+    return true;
 }
 
 void TCustomDBGridEh::SetEditText(int aCol, int aRow, const String& value) {

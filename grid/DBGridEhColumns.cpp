@@ -1119,10 +1119,6 @@ TColumnEhValueType TColumnEh::GetColumnType() const {
     return ctCommon;
 }
 
-namespace {
-
-// A field's text, or its stored value as it is when the field cannot format it (a number column of
-// the database may hold text).
 String FieldTextOrStored(const TField* field, bool display) {
     try {
         return display ? field->DisplayText() : field->Text();
@@ -1136,8 +1132,6 @@ String FieldTextOrStored(const TField* field, bool display) {
     }
     return String();
 }
-
-}  // namespace
 
 String TColumnEh::DisplayText() const {
     TField* field = Field();
@@ -1175,7 +1169,15 @@ String TColumnEh::DisplayText() const {
             return FieldTextOrStored(field, true);
         }
     }
-    if (field->InheritsFrom(TDateTimeField::StaticClass())) return FormatDateTime(displayFormat_, field->AsDateTime());
+    if (field->InheritsFrom(TDateTimeField::StaticClass())) {
+        try {
+            return FormatDateTime(displayFormat_, field->AsDateTime());
+        } catch (const EConvertError&) {
+            return FieldTextOrStored(field, true);
+        } catch (const EVariantError&) {
+            return FieldTextOrStored(field, true);
+        }
+    }
     return String();
 }
 

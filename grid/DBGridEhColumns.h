@@ -796,3 +796,7 @@ private:
 
 // Registers the column family's classes and published properties (idempotent).
 void RegisterGridColumnClasses();
+
+// A field's display text (or edit text), or its stored value as it is when the field cannot format
+// it (a number column of the database may hold text).
+String FieldTextOrStored(const TField* field, bool display);

@@ -306,6 +306,9 @@ void TCustomDBGridEh::SyncActiveRecord() {
         }
         InvalidateEditor();
     }
+    // A field changed under the open editor shows; text typed and handed to the grid but not yet
+    // written stays.
+    if (!link->Modified()) RefreshEditorIfFieldChanged();
 }
 
 void TCustomDBGridEh::ScrollData(int distance) {

@@ -295,6 +295,12 @@ TEST(DBGridEhMessages, ANumberColumnHoldingTextShowsTheText) {
     const auto texts = RecordText(g.grid);
     EXPECT_NE(FindText(texts, "abc"), nullptr);
     EXPECT_NE(FindText(texts, "4.5"), nullptr);  // the other rows as before
+    // Its cell editor opens on that text too (before, opening it raised).
+    ASSERT_TRUE(g.query->Locate("id", Variant(2), 0));
+    g.grid->SetSelectedIndex(3);
+    SendMessageW(g.grid->Handle(), WM_KEYDOWN, VK_F2, 1);
+    ASSERT_TRUE(g.grid->EditorShown());
+    EXPECT_EQ(g.grid->InplaceEditor()->Text(), "abc");
 }
 
 class TBufferedGrid : public TDBGridEh {

@@ -705,3 +705,71 @@ TEST_F(GridInplaceEdit, AnEmptyRequiredValueIsMarkedInTheEditorAsTheColumnsEvent
 }
 
 }  // namespace
+
+namespace {
+
+// The open editor follows its field when code (or another control) writes it; a change of another
+// field leaves the typed text alone (before, the editor kept showing the old value).
+TEST_F(GridInplaceEdit, TheOpenEditorFollowsItsFieldWrittenUnderIt) {
+    EditCell(kName);
+    ASSERT_EQ(Editor()->Text(), "one");
+    items_->Edit();
+    items_->FieldByName("name")->SetAsString("uno");
+    EXPECT_EQ(Editor()->Text(), "uno");
+    DWORD start = 1, end = 1;
+    SendMessageW(EditorWindow(), EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    EXPECT_EQ(start, end);  // nothing selected: the next key does not replace the new value
+
+    SendMessageW(EditorWindow(), EM_SETSEL, 0, -1);
+    Type("eins");
+    items_->FieldByName("amount")->SetAsFloat(9);
+    EXPECT_EQ(Editor()->Text(), "eins");
+    // The same with the editor always shown: the first Esc gives the field's value back.
+    Press(VK_ESCAPE);
+    SendMessageW(grid->Handle(), WM_KEYDOWN, VK_ESCAPE, 1);
+    ASSERT_EQ(items_->State(), dsBrowse);
+    grid->SetOptions(grid->Options() + TDBGridOptions{dgAlwaysShowEditor});
+    EditCell(kName);
+    items_->Edit();
+    items_->FieldByName("name")->SetAsString("une");
+    EXPECT_EQ(Editor()->Text(), "une");
+    EXPECT_TRUE(messages.empty());
+}
+
+// Hiding the current column moves the current cell to the first visible column.
+TEST_F(GridInplaceEdit, HidingTheCurrentColumnMovesToTheFirstVisibleOne) {
+    Column(1)->SetVisible(false);  // id
+    EditCell(kBorn);
+    Column(kBorn)->SetVisible(false);
+    EXPECT_EQ(grid->SelectedIndex(), kName - 1);
+    EXPECT_GT(grid->ColWidths(grid->Col()), 0);
+    if (grid->EditorShown()) EXPECT_EQ(Editor()->Text(), "one");
+    // Hiding a column that is not current leaves the current one.
+    Column(kAmount)->SetVisible(false);
+    EXPECT_EQ(grid->SelectedIndex(), kName - 1);
+}
+
+// A field asked to show itself (TField::FocusControl) gets its column made current, the grid's focus
+// and the cell editor; a field no column shows leaves the focus where it was.
+TEST_F(GridInplaceEdit, AFieldFocusedByCodeOpensItsCellInTheGrid) {
+    auto* other = New<TEdit>(form_.get());
+    other->SetParent(form_.get());
+    other->SetBounds(0, 250, 100, 20);
+    other->SetFocus();
+    DrainMessages();
+    ASSERT_TRUE(other->Focused());
+
+    items_->FieldByName("amount")->FocusControl();
+    EXPECT_EQ(grid->SelectedIndex(), kAmount - 1);
+    ASSERT_TRUE(grid->EditorShown());
+    EXPECT_EQ(GetFocus(), EditorWindow());
+    EXPECT_EQ(Editor()->Text(), "1.5");
+
+    other->SetFocus();
+    DrainMessages();
+    cats_->FieldByName("title")->FocusControl();
+    EXPECT_TRUE(other->Focused());
+    EXPECT_EQ(grid->SelectedIndex(), kAmount - 1);
+}
+
+}  // namespace
