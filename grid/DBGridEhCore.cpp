@@ -600,6 +600,8 @@ void TDBGridEhCore::RelayoutColumns() {
 }
 
 void TDBGridEhCore::ColumnsChanged() {
+    // Selected columns follow the columns' new order (and forget any that went).
+    if (Selection()) Selection()->Columns()->DropRemovedColumns();
     BuildFieldMap();
     RelayoutColumns();
 }

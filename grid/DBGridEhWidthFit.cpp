@@ -2,6 +2,7 @@
 // on its border, or the column asking).
 #include "DBGridEh.h"
 #include "DBGridEhSelection.h"
+#include "DataSetWalk.h"
 
 #include <algorithm>
 
@@ -39,37 +40,29 @@ void TCustomDBGridEh::OptimizeColWidths(const std::vector<TColumnEh*>& columns) 
     TGridDataLinkEh* link = DataLink();
     TDataSet* ds = link->DataSet();
     if (link->Active() && ds && !ds->IsEmpty()) {
-        ds->DisableControls();
-        const TBookmark saved = ds->Bookmark();
-        try {
-            const int checkWidth = CheckBoxSize().cx;
-            for (ds->First(); !ds->Eof(); ds->Next()) {
-                for (std::size_t i = 0; i < columns.size(); ++i) {
-                    TColumnEh* column = columns[i];
-                    canvas->Font()->Assign(column->Font());
-                    int need = 0;
-                    const TColumnEhValueType kind = column->GetColumnType();
-                    if (kind == ctCheckboxes)
-                        need = checkWidth;
-                    else if (kind == ctKeyImageList && column->ImageList())
-                        need = dynamic_cast<TCustomImageList*>(column->ImageList())
-                                   ? dynamic_cast<TCustomImageList*>(column->ImageList())->Width()
-                                   : 0;
-                    else
-                        need = MeasureTextWidth(canvas, column->DisplayText());
-                    need += 4;
-                    if (column->AlwaysShowEditButton())
-                        need += column->EditButtonsWidth(DefaultFlatButtonWidth(), editButtonWidth_);
-                    widths[i] = std::max(widths[i], need);
-                }
+        // The row and the controls come back however the walk ends.
+        TDataSetWalkScope walk(ds);
+        const int checkWidth = CheckBoxSize().cx;
+        for (ds->First(); !ds->Eof(); ds->Next()) {
+            for (std::size_t i = 0; i < columns.size(); ++i) {
+                TColumnEh* column = columns[i];
+                canvas->Font()->Assign(column->Font());
+                int need = 0;
+                const TColumnEhValueType kind = column->GetColumnType();
+                if (kind == ctCheckboxes)
+                    need = checkWidth;
+                else if (kind == ctKeyImageList && column->ImageList())
+                    need = dynamic_cast<TCustomImageList*>(column->ImageList())
+                               ? dynamic_cast<TCustomImageList*>(column->ImageList())->Width()
+                               : 0;
+                else
+                    need = MeasureTextWidth(canvas, column->DisplayText());
+                need += 4;
+                if (column->AlwaysShowEditButton())
+                    need += column->EditButtonsWidth(DefaultFlatButtonWidth(), editButtonWidth_);
+                widths[i] = std::max(widths[i], need);
             }
-        } catch (...) {
-            ds->GotoBookmark(saved);
-            ds->EnableControls();
-            throw;
         }
-        ds->GotoBookmark(saved);
-        ds->EnableControls();
     }
     for (std::size_t i = 0; i < columns.size(); ++i) {
         canvas->Font()->Assign(FooterFont());

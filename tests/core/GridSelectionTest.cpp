@@ -158,6 +158,17 @@ TEST_F(GridSelectionTest, ShiftExtendsColumnsFromTheAnchorAndGivesBackWhatItLeav
     EXPECT_EQ(Sel()->Columns()->Count(), 1);
 }
 
+// Selected columns stay in the grid's column order when a column moves, so that a copy or export of
+// them comes out in the order the person sees (before, the list kept the order of selection time).
+TEST_F(GridSelectionTest, SelectedColumnsFollowAMovedColumn) {
+    Sel()->Columns()->SelectColumn(Col(1), false);
+    Sel()->Columns()->SelectColumn(Col(4), true);
+    TColumnEh* moved = Col(4);
+    moved->SetIndex(0);
+    EXPECT_EQ(Cols(), (std::vector<int>{0, 2}));
+    EXPECT_EQ(Sel()->Columns()->ColumnAt(0), moved);
+}
+
 TEST_F(GridSelectionTest, RowsAndRectangleSurviveResorting) {
     SelectRow(2);
     SelectRow(8);
