@@ -283,7 +283,17 @@ void TFrm_Main::DelCustExecute(TObject*) {
         };
         outcome = RunPersonDelete(data->ADOConnection1, persons, data->Qry_Temp, marks, run);
     }
-    bool reread = outcome.ListDiffers;
+    // After a failed person the list is read again, so that it shows what the database holds (a
+    // person another copy deleted leaves it), with its columns, sort and current person as they were;
+    // then the failures are told.
+    if (outcome.ListDiffers || !outcome.Failed.empty()) {
+        try {
+            RereadQuery(persons, "CustID");
+        } catch (const std::exception& e) {
+            VLOG_WARN(LogMain, "reading the persons again: %s", e.what());
+        }
+        window->ShowPersonCount();
+    }
     for (const TFailedPersonDelete& f : outcome.Failed) {
         VLOG_WARN(LogMain, "deleting person %s: %s", f.Person.c_str(), f.Reason.c_str());
         String text = MainTexts::DeletePersonFailed;
@@ -292,16 +302,6 @@ void TFrm_Main::DelCustExecute(TObject*) {
         if (f.FileFault && outcome.StoppedByFileFault) text += "\n" + NotDeletedText(outcome);
         if (text.back() == '\n') text.pop_back();
         MessageDlg(text, mtConfirmation, TMsgDlgButtons{mbOK});
-        reread = true;
-    }
-    // After a failed person the list is read again, so that it shows what the database holds (a
-    // person another copy deleted leaves it), with its columns, sort and current person as they were.
-    if (reread) {
-        try {
-            RereadQuery(persons, "CustID");
-        } catch (const std::exception& e) {
-            VLOG_WARN(LogMain, "reading the persons again: %s", e.what());
-        }
     }
     if (!marks.empty()) grid->ClearGridSelection();
     window->ShowPersonCount();
