@@ -63,6 +63,15 @@ click_row() {
   e2e_log "the copy of window $1 does not become active"
   return 1
 }
+# Makes row $2 of main window $1's grid the current one with the keys (Ctrl+Home, then Down), after a
+# click on the row when the copy is not the active one yet: two copies' windows lie on top of each
+# other, and which one a click reaches is up to the display, not to the program.
+choose_row() {
+  is_active "$1" || click_row "$1" "$2" || return 1
+  e2e_key ctrl+Home
+  local i
+  for ((i = 1; i < $2; i++)); do e2e_key Down; done
+}
 # Clicks the edit field showing exactly $2 in the dialog $1, goes to its end and types $3.
 append_to_field() {
   local field
@@ -108,7 +117,7 @@ e2e_wait_line -s 15 -r "$main_b" item status "^当前共有 $all 条个人记录
 start_copy A || { e2e_fail "copy A does not start"; return 1; }
 main_a=$MAIN
 copy_a=$E2E_PID
-click_row "$main_a" 3 || { e2e_fail "A shows no person grid"; return 1; }
+choose_row "$main_a" 3 || { e2e_fail "A shows no person grid"; return 1; }
 e2e_key ctrl+e
 dialog=$(e2e_wait_line window '' '^编辑个人信息$') || { e2e_fail "A's Ctrl+E opens no dialog"; return 1; }
 droot=$(e2e_field "$dialog" 2)
@@ -117,7 +126,7 @@ e2e_key alt+s
 wait_db "select Company from custom where CustCode = 3" '李娜A1' || { e2e_fail "A's rename is not saved"; return 1; }
 e2e_key alt+q
 e2e_wait_gone window '' '^编辑个人信息$' || { e2e_fail "Alt+Q does not close A's dialog"; return 1; }
-click_row "$main_a" 5 || { e2e_fail "A cannot choose 陈静"; return 1; }
+choose_row "$main_a" 5 || { e2e_fail "A cannot choose 陈静"; return 1; }
 e2e_key ctrl+d
 e2e_wait_window '^警告$' >/dev/null || { e2e_fail "A's Ctrl+D asks nothing"; return 1; }
 e2e_key Return
@@ -129,7 +138,7 @@ copy_a=""
 
 # ---- B, its list older than A's changes, edits 李娜's address --------------------------------------
 E2E_PID=$copy_b
-click_row "$main_b" 3 || { e2e_fail "B shows no person grid"; return 1; }
+choose_row "$main_b" 3 || { e2e_fail "B shows no person grid"; return 1; }
 e2e_key ctrl+e
 dialog=$(e2e_wait_line window '' '^编辑个人信息$') || { e2e_fail "B's Ctrl+E opens no dialog"; return 1; }
 droot=$(e2e_field "$dialog" 2)
@@ -162,7 +171,7 @@ linked_before=$(e2e_sql "$db" "select (select count(*) from contact) || ' ' || (
 start_copy A2 || { e2e_fail "the second copy A does not start"; return 1; }
 main_a=$MAIN
 copy_a=$E2E_PID
-click_row "$main_a" 5 || { e2e_fail "A cannot choose 赵磊"; return 1; }
+choose_row "$main_a" 5 || { e2e_fail "A cannot choose 赵磊"; return 1; }
 e2e_key ctrl+e
 dialog=$(e2e_wait_line window '' '^编辑个人信息$') || { e2e_fail "A's Ctrl+E opens no dialog"; return 1; }
 droot=$(e2e_field "$dialog" 2)
@@ -175,7 +184,7 @@ e2e_stop
 copy_a=""
 
 E2E_PID=$copy_b
-click_row "$main_b" 5 || { e2e_fail "B cannot choose 赵磊"; return 1; }
+choose_row "$main_b" 5 || { e2e_fail "B cannot choose 赵磊"; return 1; }
 e2e_key ctrl+d
 e2e_wait_window '^警告$' >/dev/null || { e2e_fail "B's Ctrl+D asks nothing"; return 1; }
 e2e_key Return
