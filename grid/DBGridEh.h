@@ -10,13 +10,11 @@
 // DBGridEhSettings, DBGridEhStartup, DBGridEhRegistration). The cell editor and the filter row's
 // editor are declared in DBGridEhInplaceEdit.h and DBGridEhFilterEdit.h, included here.
 //
+// The image lists, drawing routines and tip window are declared in DBGridEhDrawing.h, the style in
+// DBGridEhStyle.h, the scroll-bar and filter-row settings and the event types in DBGridEhSettings.h;
+// all are included here.
+//
 // Classes in this file:
-//   TGridImagesEh            a small masked image list over the system's (indicator, sort markers)
-//   TToolTipsWindow          the tip over a cell whose text does not fit, in the cell's font
-//   TDBGridEhStyle           selection colours for every grid; listens for system colour changes
-//   TDBGridEhScrollBar,      a grid's scroll-bar settings, able to hand scrolling to an external
-//   TVertDBGridEhScrollBar   scroll bar control
-//   TSTDBGridEhFilter        the filter row's settings (Visible shows the row)
 //   TCustomDBGridEh          the grid: a TCustomGrid that owns its TDBGridEhCore and answers its
 //                            hooks (IDBGridEhHost)
 //   TDBGridEh                the grid placed on forms (properties registered for descriptions)
@@ -32,10 +30,13 @@
 
 #include "Controls.h"
 #include "DBGridEhCore.h"
+#include "DBGridEhDrawing.h"
 #include "DBGridEhFilterEdit.h"
 #include "DBGridEhImpExp.h"
 #include "DBGridEhInplaceEdit.h"
 #include "DBGridEhLayoutCore.h"
+#include "DBGridEhSettings.h"
+#include "DBGridEhStyle.h"
 #include "Grids.h"
 #include "HintWindow.h"
 #include "ImgList.h"
@@ -55,230 +56,6 @@ VESTREL_EXCEPTION(EOutOfResources, Exception);
 #endif
 
 class TCustomDBGridEh;
-
-// ---- Images ---------------------------------------------------------------------------------------
-
-class TGridImagesEh {
-public:
-    TGridImagesEh(int width, int height);
-    ~TGridImagesEh();
-    TGridImagesEh(const TGridImagesEh&) = delete;
-    TGridImagesEh& operator=(const TGridImagesEh&) = delete;
-
-    int Width() const { return width_; }
-    int Height() const { return height_; }
-    int Count() const;
-    // Adds (or, at `replaceIndex`, replaces) a bitmap whose `mask` colour is transparent.
-    int AddMasked(HBITMAP bitmap, TColor mask);
-    void ReplaceMasked(int index, HBITMAP bitmap, TColor mask);
-    void Draw(TCanvas* canvas, int x, int y, int index) const;
-    HIMAGELIST Handle() const { return list_; }
-
-private:
-    HIMAGELIST list_ = nullptr;
-    int width_;
-    int height_;
-};
-
-// ---- Cell drawing routines --------------------------------------------------------------------------
-
-// The off-screen bitmap that every grid shares: made for the first user, freed with the last.
-TBitmap* AcquireSharedBitmap();
-void ReleaseSharedBitmap();
-int SharedBitmapUsers();
-
-void DrawCellText(TCanvas* canvas, const TRect& rect, bool fillRect, int dx, int dy, const String& text,
-                  TAlignment alignment, TTextLayout layout, bool multiLine, bool endEllipsis, bool rightToLeft);
-// While one lives, DrawCellText asks the device once per colour whether it shows the colour exactly
-// (a paint keeps its device context and the bitmap in it; the answers go with the scope).
-class TCellColourMemo {
-public:
-    TCellColourMemo();
-    ~TCellColourMemo();
-    TCellColourMemo(const TCellColourMemo&) = delete;
-    TCellColourMemo& operator=(const TCellColourMemo&) = delete;
-};
-// Draws `text` reading upwards and answers the length it needs; `measureOnly` draws nothing.
-int DrawCellTextUpward(TCanvas* canvas, const TRect& rect, bool fillRect, int dx, int dy, const String& text,
-                       TAlignment alignment, TTextLayout layout, bool measureOnly);
-// The text shortened with "..." (whole characters) until it fits `maxWidth` on the canvas.
-String ShortenTextToWidth(const String& text, TCanvas* canvas, int maxWidth);
-// A font turned by 90 degrees like `font` (the caller deletes it).
-HFONT MakeUpwardFont(const TCustomFont* font);
-// The logical font MakeUpwardFont makes.
-LOGFONTW UpwardFontDescription(const TCustomFont* font);
-// An image of `images` (or `bitmap` when there are none) in `rect`, clipped to it.
-void DrawImageInCell(const TGridImagesEh* images, TBitmap* bitmap, TCanvas* canvas, TAlignment alignment, int dx,
-                     int imageIndex, const TRect& rect);
-// Whether `text` overflows its cell; answers the width and height it needs.
-bool TextNeedsHint(TCanvas* canvas, const TRect& cell, int dx, int dy, const String& text, bool wordWrap,
-                   UINT extraFlags, int& needWidth, int& needHeight);
-int MeasureTextWidth(TCanvas* canvas, const String& text);
-// Removes one queued `msg` of `window`; a WM_QUIT removed is posted again.
-void DropQueuedMessage(HWND window, UINT msg);
-
-// ---- Tool tips ------------------------------------------------------------------------------------
-
-// The grid's tip window: the text of a cell that does not fit, in the cell's own font with the
-// window text colour.
-class TToolTipsWindow : public THintWindow {
-public:
-    TToolTipsWindow();
-    ~TToolTipsWindow() override;
-    // The font of the cell the next tip is for (nullptr: the system's tip font).
-    void SetCellFont(const TCustomFont* font);
-    TRect CalcHintRect(const String& text) override;
-
-private:
-    std::unique_ptr<TFont> font_;
-    const TCustomFont* cellFont_ = nullptr;
-};
-
-// ---- Style ----------------------------------------------------------------------------------------
-
-class TDBGridEhStyle : public TPersistent {
-    VESTREL_CLASS(TDBGridEhStyle, TPersistent)
-public:
-    TDBGridEhStyle();
-    ~TDBGridEhStyle() override;
-
-    void RegisterGrid(TCustomDBGridEh* grid);
-    void UnregisterGrid(TCustomDBGridEh* grid);
-    bool IsGridRegistered(TCustomDBGridEh* grid) const;
-    int GridCount() const { return static_cast<int>(grids_.size()); }
-
-    bool LuminateSelection() const { return luminateSelection_; }
-    void SetLuminateSelection(bool value);
-    bool DrawFocusFrame() const { return drawFocusFrame_; }
-    void SetDrawFocusFrame(bool value);
-    bool FilterEditCloseUpApplyFilter() const { return filterEditCloseUpApplyFilter_; }
-    void SetFilterEditCloseUpApplyFilter(bool value) { filterEditCloseUpApplyFilter_ = value; }
-    // GetDeviceCaps(NUMCOLORS): -1 on displays with more than 256 colours.
-    int NumColors() const { return numColors_; }
-    bool RichDisplay() const { return numColors_ < 0; }
-    HWND UtilityWindow() const { return window_; }
-
-    static TColor BlendTowards(TColor color, TColor glass, bool ungray) { return ::BlendTowards(color, glass, ungray); }
-    // The colours of a data cell for the grid's painting; blended colours are matched to the
-    // screen's nearest colour.
-    virtual bool GetDataCellHighlightColors(const TDataCellHighlightQueryEh& query, TColor& background,
-                                            TColor& fontColor);
-    virtual void GetFixedCellHighlightColors(TCellKindEh kind, TRowKindEh rowKind, bool selectionActive, TColor& background,
-                                             TColor& fontColor);
-    virtual LRESULT WndProc(UINT msg, WPARAM wParam, LPARAM lParam);
-    virtual void ReadScreenColors();
-
-private:
-    void StyleChanged();
-    static LRESULT CALLBACK UtilityWindowProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam);
-
-    std::vector<TCustomDBGridEh*> grids_;
-    HWND window_ = nullptr;
-    int numColors_ = -1;
-    bool luminateSelection_ = true;
-    bool drawFocusFrame_ = true;
-    bool filterEditCloseUpApplyFilter_ = false;
-};
-
-// ---- Scroll-bar settings --------------------------------------------------------------------------
-
-enum TScrollBarKindEh { sbHorizontalEh, sbVerticalEh };
-enum TScrollBarVisibleModeEh { sbAlwaysShowEh, sbNeverShowEh, sbAutoShowEh };
-
-class TDBGridEhScrollBar : public TPersistent {
-    VESTREL_CLASS(TDBGridEhScrollBar, TPersistent)
-public:
-    TDBGridEhScrollBar(TCustomDBGridEh* grid, TScrollBarKindEh kind);
-    ~TDBGridEhScrollBar() override;
-    void Assign(TPersistent* source) override;
-
-    TCustomDBGridEh* Grid() const { return grid_; }
-    TScrollBarKindEh Kind() const { return kind_; }
-    // An external scroll bar control (a window of class SCROLLBAR) that scrolls the grid instead.
-    TWinControl* ExtScrollBar() const { return extScrollBar_; }
-    void SetExtScrollBar(TWinControl* value);
-    bool Tracking() const { return tracking_; }
-    void SetTracking(bool value) { tracking_ = value; }
-    bool Visible() const { return visibleMode_ != sbNeverShowEh; }
-    void SetVisible(bool value);
-    TScrollBarVisibleModeEh VisibleMode() const { return visibleMode_; }
-    virtual void SetVisibleMode(TScrollBarVisibleModeEh value);
-    bool IsScrollBarVisible();
-    bool GetScrollInfo(SCROLLINFO& info);
-
-protected:
-    TScrollBarVisibleModeEh visibleMode_ = sbAutoShowEh;
-
-private:
-    void ScrollBarWndProc(TMessage& message);
-
-    TCustomDBGridEh* grid_;
-    TScrollBarKindEh kind_;
-    TWinControl* extScrollBar_ = nullptr;
-    TWndMethod savedWndProc_;
-    bool tracking_ = false;
-    bool forwarding_ = false;
-};
-
-class TVertDBGridEhScrollBar : public TDBGridEhScrollBar {
-    VESTREL_CLASS(TVertDBGridEhScrollBar, TDBGridEhScrollBar)
-public:
-    explicit TVertDBGridEhScrollBar(TCustomDBGridEh* grid) : TDBGridEhScrollBar(grid, sbVerticalEh) {}
-    void SetVisibleMode(TScrollBarVisibleModeEh value) override;
-};
-
-// ---- Grid settings and events ------------------------------------------------------------------------
-
-enum TDBGridEhAllowedOperation { alopInsertEh, alopUpdateEh, alopDeleteEh, alopAppendEh };
-using TDBGridEhAllowedOperations = TEnumSet<TDBGridEhAllowedOperation>;
-// A set of TDBGridEhSelectionType (gstRecordBookmarks .. gstAll).
-using TDBGridEhAllowedSelections = TEnumSet<TDBGridEhSelectionType>;
-enum TDBGridEhEditAction { geaCutEh, geaCopyEh, geaPasteEh, geaDeleteEh, geaSelectAllEh };
-using TDBGridEhEditActions = TEnumSet<TDBGridEhEditAction>;
-
-constexpr TDBGridEhAllowedOperations kAllAllowedOperations{alopInsertEh, alopUpdateEh, alopDeleteEh, alopAppendEh};
-constexpr TDBGridEhAllowedSelections kAllAllowedSelections{gstRecordBookmarks, gstRectangle, gstColumns, gstAll};
-
-using TDBGridEhClickEvent = TEvent<void(TColumnEh* Column)>;
-using TTitleEhClickEvent = TEvent<void(TObject* Sender, int ACol, TColumnEh* Column)>;
-using TCheckTitleEhBtnEvent = TEvent<void(TObject* Sender, int ACol, TColumnEh* Column, bool& Enabled)>;
-using TGetBtnEhParamsEvent = TEvent<void(TObject* Sender, TColumnEh* Column, TFont* AFont, TColor& Background,
-                                         TSortMarkerEh& SortMarker, bool IsDown)>;
-using TMovedEvent = TEvent<void(TObject* Sender, int FromIndex, int ToIndex)>;
-using TDrawColumnEhCellEvent =
-    TEvent<void(TObject* Sender, const TRect& Rect, int DataCol, TColumnEh* Column, TGridDrawState State)>;
-using TDrawDataCellEvent = TEvent<void(TObject* Sender, const TRect& Rect, TField* Field, TGridDrawState State)>;
-using TDrawFooterCellEvent = TEvent<void(TObject* Sender, int DataCol, int Row, TColumnEh* Column, const TRect& Rect,
-                                         TGridDrawState State)>;
-using TGetCellEhParamsEvent =
-    TEvent<void(TObject* Sender, TColumnEh* Column, TCustomFont* AFont, TColor& Background, TGridDrawState State)>;
-using TGetFooterParamsEvent =
-    TEvent<void(TObject* Sender, int DataCol, int Row, TColumnEh* Column, TFont* AFont, TColor& Background,
-                TAlignment& Alignment, TGridDrawState State, String& Text)>;
-using TGridMoveRecordsEventEh = TEvent<void(TObject* Sender, const std::vector<TBookmark>& Bookmarks, int ToRecNo,
-                                            int TreeLevel, bool CheckOnly, bool& Accepted)>;
-
-// The filter row's settings; the grid shows the row when Visible is set. The row itself (its editor,
-// expressions and application) is the grid's, in DBGridEhFilterRow.cpp.
-class TSTDBGridEhFilter : public TPersistent {
-    VESTREL_CLASS(TSTDBGridEhFilter, TPersistent)
-public:
-    explicit TSTDBGridEhFilter(TCustomDBGridEh* grid) : grid_(grid) {}
-    void Assign(TPersistent* source) override;
-    bool Visible() const { return visible_; }
-    void SetVisible(bool value);
-    bool Local() const { return local_; }
-    void SetLocal(bool value) { local_ = value; }
-    void BeginUpdate() { ++updateCount_; }
-    void EndUpdate() { if (updateCount_ > 0) --updateCount_; }
-    int UpdateCount() const { return updateCount_; }
-
-private:
-    TCustomDBGridEh* grid_;
-    int updateCount_ = 0;
-    bool visible_ = false;
-    bool local_ = false;
-};
 
 // ---- The grid -------------------------------------------------------------------------------------
 
