@@ -988,6 +988,7 @@ void TCustomForm::WMMDIActivate(TMessage& m) {
 }
 
 void TCustomForm::WMSize(TMessage& m) {
+    const TWindowState before = windowState_;
     if (Showing()) {
         switch (m.WParam) {
         case SIZE_MAXIMIZED: windowState_ = wsMaximized; break;
@@ -997,6 +998,11 @@ void TCustomForm::WMSize(TMessage& m) {
         }
     }
     inherited::WMSize(m);
+    // A child that leaves the maximised state uncovers the client area it filled: the area is
+    // painted again, never left showing the child's old picture.
+    if (formStyle_ == fsMDIChild && before == wsMaximized && windowState_ != wsMaximized)
+        if (HWND client = GetParent(handle_))
+            RedrawWindow(client, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_FRAME);
 }
 
 void TCustomForm::CMActivate(TMessage&) {
@@ -1226,11 +1232,35 @@ bool TApplication::IsKeyMsg(MSG& msg) {
     return SendMessageW(window, CN_BASE + msg.message, msg.wParam, msg.lParam) != 0;
 }
 
+namespace {
+
+// Ctrl+Tab or Ctrl+F6 (the keys that step to the next MDI child), pressed down.
+bool IsNextChildKey(const MSG& msg) {
+    return (msg.message == WM_KEYDOWN || msg.message == WM_SYSKEYDOWN) &&
+           (msg.wParam == VK_TAB || msg.wParam == VK_F6) && (GetKeyState(VK_CONTROL) & 0x8000) != 0;
+}
+
+// The number of visible children of the MDI client `client`.
+int VisibleMDIChildren(HWND client) {
+    int count = 0;
+    for (HWND child = GetWindow(client, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
+        if (IsWindowVisible(child)) ++count;
+    return count;
+}
+
+}  // namespace
+
 bool TApplication::IsMDIMsg(MSG& msg) {
     if (!mainForm_ || mainForm_->FormStyle() != fsMDIForm || !mainForm_->ClientHandle() || !Screen)
         return false;
     TCustomForm* active = Screen->ActiveForm();
-    return active && active->FormStyle() == fsMDIChild && TranslateMDISysAccel(mainForm_->ClientHandle(), &msg);
+    if (!active || active->FormStyle() != fsMDIChild)
+        return false;
+    // With one child there is no other to step to: the keys do nothing (the system would restore a
+    // maximised child on the way).
+    if (IsNextChildKey(msg) && VisibleMDIChildren(mainForm_->ClientHandle()) < 2)
+        return true;
+    return TranslateMDISysAccel(mainForm_->ClientHandle(), &msg);
 }
 
 bool TApplication::IsShortCut(const TWMKey& message, TCustomForm* asked) {

@@ -367,6 +367,31 @@ TEST_F(MainWindowTest, ShowChildFormRestoresAMinimisedChildAndMakesAMissingOne) 
     EXPECT_EQ(Frm_Main->MDIChildCount(), 2);
 }
 
+// Ctrl+Tab and Ctrl+F6 step to the next child; with one child there is none, and the child stays
+// as it is (maximised), never restored behind the person's back.
+TEST_F(MainWindowTest, CtrlTabStepsBetweenChildrenAndLeavesALoneChildAsItIs) {
+    LogIn(0, "");
+    auto* child = Frm_Main->ShowChildForm<TFrmChildProbe>();
+    ASSERT_NE(child, nullptr);
+    child->SetWindowState(wsMaximized);
+    DrainMessages();
+    ASSERT_TRUE(IsZoomed(child->Handle()));
+    for (WORD key : {WORD(VK_TAB), WORD(VK_F6)}) {
+        SCOPED_TRACE(key);
+        PressCtrl(child->Handle(), key);
+        DrainMessages();
+        EXPECT_TRUE(IsZoomed(child->Handle()));
+        EXPECT_EQ(child->WindowState(), wsMaximized);
+        EXPECT_EQ(Frm_Main->ActiveMDIChild(), child);
+    }
+    auto* other = Frm_Main->ShowChildForm<TFrmOtherChild>();
+    DrainMessages();
+    ASSERT_EQ(Frm_Main->ActiveMDIChild(), other);
+    PressCtrl(other->Handle(), VK_TAB);
+    DrainMessages();
+    EXPECT_EQ(Frm_Main->ActiveMDIChild(), child);
+}
+
 TEST_F(MainWindowTest, ClockShowsThePinnedSaturdayAndTicksThroughTheMessageLoop) {
     // 2024-06-15 was a Saturday.
     SetClock([] { return TDateTime(EncodeDate(2024, 6, 15) + EncodeTime(9, 5, 7, 0)); });
