@@ -291,7 +291,7 @@ void TFrm_AddCust::ShowSaveConflict(const String& person, TRowConflict kind) {
     } catch (const std::exception& e) {
         VLOG_WARN(LogData, "reading the persons again: %s", e.what());
     }
-    Inform(PersonSaveConflictMessage(person, kind));
+    Inform(PersonSaveConflictMessage(person, kind, reloaded));
     if (!reloaded) {
         ready_ = false;
         Close();

@@ -177,9 +177,11 @@ TPersonSaveOutcome SaveEditedPerson(TADOConnection* connection, TADOQuery* perso
     return TPersonSaveOutcome::Saved;
 }
 
-String PersonSaveConflictMessage(const String& person, TRowConflict kind) {
-    return "个人“" + person + "”" +
-           (kind == TRowConflict::Deleted ? AddCustTexts::DeletedByOther : AddCustTexts::ChangedByOther);
+String PersonSaveConflictMessage(const String& person, TRowConflict kind, bool shownAgain) {
+    const char* what = kind == TRowConflict::Deleted ? AddCustTexts::DeletedByOther
+                       : shownAgain                  ? AddCustTexts::ChangedByOther
+                                                     : AddCustTexts::ChangedAwayByOther;
+    return "个人“" + person + "”" + what;
 }
 
 String NumberSharedMessage(const String& oldCode) {

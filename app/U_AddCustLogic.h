@@ -103,7 +103,8 @@ TPersonSaveOutcome SaveEditedPerson(TADOConnection* connection, TADOQuery* perso
                                     const std::vector<TPersonColumnValue>& values);
 
 // What the operator is told when a save of `person` (PersonLabel) was refused because another
-// operator changed or deleted the person since the list was read.
-String PersonSaveConflictMessage(const String& person, TRowConflict kind);
+// operator changed or deleted the person since the list was read; `shownAgain`: the dialog goes on
+// with the person as now stored (else it closes).
+String PersonSaveConflictMessage(const String& person, TRowConflict kind, bool shownAgain = true);
 // What the operator is told when the number `oldCode` cannot change (NumberShared).
 String NumberSharedMessage(const String& oldCode);

@@ -19,6 +19,8 @@ inline constexpr const char* TooLongHead = "下列内容超过了允许的长度
 inline constexpr const char* ChangedByOther =
     "已被其他操作员修改，您的修改没有保存。\n列表和对话框已刷新为数据库中现在的内容，请核对后重新修改。";
 inline constexpr const char* DeletedByOther = "已被其他操作员删除，您的修改没有保存。\n列表已刷新。";
+// Changed so that the list no longer holds the person (the dialog closes).
+inline constexpr const char* ChangedAwayByOther = "已被其他操作员修改，您的修改没有保存。\n列表已刷新。";
 // A new number refused: another person holds the old one, and its linked rows cannot be told apart.
 inline constexpr const char* NumberSharedHead = "还有其他个人的编号也是";
 inline constexpr const char* NumberSharedTail =

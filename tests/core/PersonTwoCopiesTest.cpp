@@ -191,6 +191,8 @@ TEST_F(PersonTwoCopiesTest, AnUnchangedOrSharedNumberMovesNothing) {
             EXPECT_EQ(SqliteScalar(path_, String("select address from custom where Company='") + c.person + "'"), "新地址");
         }
     }
+    EXPECT_EQ(PersonSaveConflictMessage("李娜 (3)", TRowConflict::Changed, false),
+              "个人“李娜 (3)”已被其他操作员修改，您的修改没有保存。\n列表已刷新。");
     EXPECT_EQ(NumberSharedMessage("9"),
               "还有其他个人的编号也是9，这个编号下的联系人、联系活动和账单分不清属于谁，所以不能修改个人编号。个人信息没有保存。");
 }

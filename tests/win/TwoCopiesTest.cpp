@@ -112,6 +112,28 @@ TEST_F(TwoCopiesTest, ASaveOfAPersonTheOtherDeletedClosesTheDialog) {
     EXPECT_EQ(Status(), "当前共有 " + std::to_string(all - 1) + " 条个人记录");
 }
 
+// The other copy moves 李娜 out of the category the list shows: nothing is written, and with her
+// gone from the list the dialog closes.
+TEST_F(TwoCopiesTest, ASaveOfAPersonTheOtherMovedOutOfTheListClosesTheDialog) {
+    Start();
+    OpenQuery(Persons(), "select * from custom where Category like '02%' order by CustID");
+    ASSERT_TRUE(Persons()->Locate("CustCode", Variant(3), {}));
+    const String before = One("select Category || '|' || tel from custom where CustCode=3");
+    bool closed = false;
+    TModalAnswer<TFrm_AddCust> answer([&](TFrm_AddCust* d) {
+        other_->Execute("update custom set Category='01' where CustCode=3");
+        d->Edit_tel->SetText("0571-11112222");
+        d->Btn_OKClick(d->Btn_OK);
+        EXPECT_EQ(app_.TakeTexts(), std::vector<String>{"个人“李娜 (3)”已被其他操作员修改，您的修改没有保存。\n列表已刷新。"});
+        closed = d->ModalResult() != mrNone;
+    });
+    Frm_Main->EditCustExecute(nullptr);
+    EXPECT_TRUE(answer.Seen());
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(One("select Category || '|' || tel from custom where CustCode=3"), "01|" + before.substr(before.find('|') + 1));
+    EXPECT_FALSE(Listed(3));
+}
+
 TEST_F(TwoCopiesTest, ADeleteAfterTheOthersStepSaysWhyAndReadsTheListAgain) {
     Start();
     const struct Case {
