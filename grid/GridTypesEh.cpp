@@ -3,6 +3,7 @@
 
 #include "ScopeGuards.h"
 
+#include <algorithm>
 #include <limits>
 
 bool IsIntegerFieldTypeEh(TFieldType type) {
@@ -29,8 +30,12 @@ bool SameFontEh(const TCustomFont& a, const TCustomFont& b) {
 
 void TMemoryStreamEh::Realloc(std::int64_t newCapacity) {
     if (newCapacity > 0 && newCapacity != Size()) {
-        if (newCapacity > std::numeric_limits<std::int64_t>::max() - (kGrowthStep - 1))
-            throw EStreamError("Out of memory while expanding memory stream");
+        constexpr std::int64_t kMost = std::numeric_limits<std::int64_t>::max() - (kGrowthStep - 1);
+        // Growing: by at least half the buffer, so that a stream written piece by piece is copied
+        // a few times in all, not once per step.
+        if (newCapacity > Capacity() && Capacity() <= kMost - Capacity() / 2)
+            newCapacity = std::max(newCapacity, Capacity() + Capacity() / 2);
+        if (newCapacity > kMost) throw EStreamError("Out of memory while expanding memory stream");
         newCapacity = (newCapacity + kGrowthStep - 1) / kGrowthStep * kGrowthStep;
     }
     ReallocMemory(newCapacity);

@@ -24,14 +24,16 @@ bool IsIntegerFieldTypeEh(TFieldType type);
 // MulDivRound under the grid's name.
 inline int MulDivEh(int a, int b, int c) { return MulDivRound(a, b, c); }
 
-// A memory stream with coarse growth: the buffer is sized in whole steps of kGrowthStep bytes, so a
-// writer of many small pieces (the clipboard copy, the RTF export) reallocates seldom.
+// A memory stream with coarse growth: the buffer is sized in whole steps of kGrowthStep bytes and
+// grows by at least half its size, so a writer of many pieces (the clipboard copy, the RTF export)
+// reallocates a few times in all.
 class TMemoryStreamEh : public TMemoryStream {
     VESTREL_CLASS(TMemoryStreamEh, TMemoryStream)
 public:
     static constexpr std::int64_t kGrowthStep = 8192;
 
 protected:
-    // A request above zero that differs from the size is rounded up to whole steps; 0 frees.
+    // A request above zero that differs from the size is rounded up to whole steps, a growing one
+    // taken to at least one and a half times the old capacity first; 0 frees.
     void Realloc(std::int64_t newCapacity) override;
 };

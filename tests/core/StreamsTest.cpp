@@ -10,6 +10,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -198,16 +199,29 @@ TEST(TMemoryStreamTest, GrowthPolicyIsTheRealloc) {
     EXPECT_EQ(shrinking.Capacity(), 0);
     EXPECT_EQ(shrinking.Memory(), nullptr);
 
-    TMemoryStream plain;  // grows geometrically: far fewer reallocations than bytes
-    int reallocations = 0;
-    std::int64_t capacity = 0;
-    for (int i = 0; i < 100000; ++i) {
-        WriteText(plain, "x");
-        if (plain.Capacity() != capacity) ++reallocations;
-        capacity = plain.Capacity();
-        ASSERT_GE(capacity, plain.Size());
+    // Both grow geometrically: far fewer reallocations than pieces. (The stepped stream once grew by
+    // one step per piece, so a copy of 65,000 grid rows copied its whole buffer thousands of times.)
+    struct Writer {
+        const char* name;
+        std::unique_ptr<TMemoryStream> stream;
+        std::size_t piece;
+        int pieces;
+    };
+    Writer writers[] = {{"plain, bytes", std::make_unique<TMemoryStream>(), 1, 100000},
+                        {"stepped, 64 KiB pieces", std::make_unique<TMemoryStreamEh>(), 65536, 256}};
+    for (Writer& w : writers) {
+        SCOPED_TRACE(w.name);
+        const std::string piece(w.piece, 'x');
+        int reallocations = 0;
+        std::int64_t capacity = 0;
+        for (int i = 0; i < w.pieces; ++i) {
+            WriteText(*w.stream, piece);
+            if (w.stream->Capacity() != capacity) ++reallocations;
+            capacity = w.stream->Capacity();
+            ASSERT_GE(capacity, w.stream->Size());
+        }
+        EXPECT_LT(reallocations, 40);
     }
-    EXPECT_LT(reallocations, 40);
 }
 
 TEST(TMemoryStreamTest, LoadAndSave) {
