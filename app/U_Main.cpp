@@ -377,17 +377,28 @@ void TFrm_Main::ExportGridToExcel(TDataSet* query, TDBGridEh* grid) {
     TDBGridEhExportAsXLS exporter;
     exporter.DBGridEh = grid->Core();
     exporter.ExportFile(name, true);
+    // What the workbook could not hold whole: one box for both kinds.
+    String losses;
     if (exporter.CutLabels() > 0)
-        ShowMessageBox(Handle(),
-                       MainTexts::ExportCutHead + std::to_string(exporter.CutLabels()) + MainTexts::ExportCutTail,
-                       Application->Title(), MB_ICONWARNING | MB_OK);
+        losses = MainTexts::ExportCutHead + std::to_string(exporter.CutLabels()) + MainTexts::ExportCutTail;
+    if (exporter.LostTextCells() > 0)
+        losses += (losses.empty() ? "" : "\n") + String(MainTexts::ExportLostHead) +
+                  std::to_string(exporter.LostTextCells()) + MainTexts::ExportLostTail;
+    if (!losses.empty())
+        ShowMessageBox(Handle(), losses, Application->Title(), MB_ICONWARNING | MB_OK);
     const String question = MainTexts::ExportDoneOpen + name + MainTexts::ExportDoneOpenEnd;
     if (Application->MessageBox(question, Application->Title(), MB_ICONINFORMATION | MB_OKCANCEL) != IDOK)
         return;
-    // Without a program for workbooks the system says so itself (or offers one); the file stays.
+    // The file stays whatever the shell answers; a failure is said.
     const std::intptr_t opened = ShellExecuteFile(Handle(), "open", name, String(), String(), SW_SHOWNORMAL);
-    if (opened <= 32)
+    if (opened <= 32) {
         VLOG_WARN(LogMain, "the shell cannot open %s (%d)", name.c_str(), static_cast<int>(opened));
+        const String why = opened == SE_ERR_NOASSOC
+                               ? String(MainTexts::OpenFailedNoProgram)
+                               : MainTexts::OpenFailedCode + std::to_string(opened) + MainTexts::OpenFailedCodeEnd;
+        ShowMessageBox(Handle(), MainTexts::OpenFailedHead + name + why, Application->Title(),
+                       MB_ICONWARNING | MB_OK);
+    }
 }
 
 void TFrm_Main::Cust_CustContactExecute(TObject*) {

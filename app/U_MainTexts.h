@@ -81,5 +81,15 @@ inline constexpr const char* ExportTooManyTail = " 条。请先用查询或个�
 // Texts cut to a cell's length: ExportCutHead + the number of cells + ExportCutTail.
 inline constexpr const char* ExportCutHead = "有 ";
 inline constexpr const char* ExportCutTail = " 个单元格的文字超过了Excel单元格能存放的长度，只导出了前面的部分。";
+// Texts with characters outside GBK: ExportLostHead + the number of cells + ExportLostTail.
+inline constexpr const char* ExportLostHead = "有 ";
+inline constexpr const char* ExportLostTail =
+    " 个单元格含有GBK编码以外的字符（例如韩文或表情符号），Excel文件存不下这些字符，它们导出成了“?”。";
+// A file the shell cannot open: OpenFailedHead + the file name + OpenFailedNoProgram (no program for
+// its kind) or OpenFailedCode + the shell's code + OpenFailedCodeEnd.
+inline constexpr const char* OpenFailedHead = "文件";
+inline constexpr const char* OpenFailedNoProgram = "已建立，但没有打开：系统中没有打开这类文件的程序。";
+inline constexpr const char* OpenFailedCode = "已建立，但系统没能打开它（错误 ";
+inline constexpr const char* OpenFailedCodeEnd = "）。";
 
 }  // namespace MainTexts

@@ -75,7 +75,14 @@ void TFrm_Email::Btn_startClick(TObject*) {
         Close();
         return;
     }
-    ShellExecuteFile(Handle(), String(), file, String(), String(), SW_SHOWNORMAL);
+    // The file stays whatever the shell answers; a failure is said.
+    const std::intptr_t opened = ShellExecuteFile(Handle(), String(), file, String(), String(), SW_SHOWNORMAL);
+    if (opened <= 32) {
+        const String why = opened == SE_ERR_NOASSOC
+                               ? String(EmailTexts::OpenFailedNoProgram)
+                               : EmailTexts::OpenFailedCode + std::to_string(opened) + EmailTexts::OpenFailedCodeEnd;
+        ShowMessageBox(Handle(), EmailTexts::OpenFailedHead + file + why, Application->Title(), MB_ICONWARNING | MB_OK);
+    }
 }
 
 void TFrm_Email::btn_exitClick(TObject*) {

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 UINT VCLDBIFClipboardFormat() {
@@ -38,7 +39,7 @@ public:
 
 // Hands `size` bytes to the clipboard under `format` in a movable, shared block.
 void Place(UINT format, const void* data, std::size_t size) {
-    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE | GMEM_ZEROINIT, size ? size : 1);
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE | (size ? 0 : GMEM_ZEROINIT), size ? size : 1);
     if (!block) throw Exception("Out of memory");
     void* memory = GlobalLock(block);
     if (!memory) {
@@ -53,12 +54,19 @@ void Place(UINT format, const void* data, std::size_t size) {
     }
 }
 
-std::string Export(TDBGridEhExportClass exportClass, TCustomDBGridEh* grid, bool all, bool nul) {
-    TMemoryStreamEh stream;
-    SaveGridToExportStream(exportClass, grid->Core(), &stream, all);
-    std::string bytes(static_cast<const char*>(stream.Memory()), static_cast<std::size_t>(stream.Size()));
-    if (nul) bytes += '\0';
-    return bytes;
+// Empties `stream` and writes the grid's rows into it with `exportClass`, then a NUL when `nul` is
+// set; returns the cells whose text the format could not carry whole.
+int ExportInto(TMemoryStream& stream, TDBGridEhExportClass exportClass, TCustomDBGridEh* grid, bool all, bool nul) {
+    stream.SetSize(0);
+    std::unique_ptr<TDBGridEhExport> exporter = exportClass();
+    exporter->DBGridEh = grid->Core();  // the export takes the grid's own handlers
+    exporter->ExportStream(&stream, all);
+    if (nul) stream.WriteBuffer("", 1);
+    return exporter->LostTextCells();
+}
+
+void PlaceStream(UINT format, TMemoryStream& stream) {
+    Place(format, stream.Memory(), static_cast<std::size_t>(stream.Size()));
 }
 
 // Re-enables the data set's controls at the end of a copy.
@@ -79,21 +87,48 @@ private:
 
 }  // namespace
 
-void DBGridEh_DoCopyAction(TCustomDBGridEh* grid, bool all) {
+String CopyLostCharactersNote(int cells, LANGID language) {
+    const String count = std::to_string(cells);
+    if (PRIMARYLANGID(language) == LANG_CHINESE)
+        return "有 " + count +
+               " 个单元格含有系统代码页（GBK）以外的字符：复制的文本和RTF格式原样保留了它们，"
+               "在“Csv”格式和表格交换格式中它们成了“?”。";
+    return count +
+           " cells hold characters outside the system's code page: the copied text and RTF keep them; in the "
+           "\"Csv\" format and the grid interchange format they became \"?\".";
+}
+
+namespace {
+
+int CopyToClipboard(TCustomDBGridEh* grid, bool all) {
     TOpenClipboard clipboard(grid->Handle());
     TControlsDisabled disabled(grid->Core()->DataSet());
     EmptyClipboard();
-    // The text goes as Unicode (the system derives CF_TEXT from it), converted from our GBK bytes.
-    const std::string text = Export(&NewGridExport<TDBGridEhExportAsText>, grid, all, true);
-    const WideString wide = Utf8ToUtf16(GbkToUtf8(text));
-    Place(CF_UNICODETEXT, wide.c_str(), (wide.size() + (wide.empty() || wide.back() != 0 ? 1 : 0)) * sizeof(char16_t));
-    const std::string csv = Export(&NewGridExport<TDBGridEhExportAsCSV>, grid, all, true);
-    Place(CsvClipboardFormat(), csv.data(), csv.size());
-    const std::string rtf = Export(&NewGridExport<TDBGridEhExportAsRTF>, grid, all, true);
-    Place(RtfClipboardFormat(), rtf.data(), rtf.size());
+    // One stream for every format, grown in large steps (TMemoryStreamEh).
+    TMemoryStreamEh stream;
+    // The text goes as Unicode, every character kept (the system derives CF_TEXT from it).
+    ExportInto(stream, &NewGridExport<TDBGridEhExportAsUnicodeText>, grid, all, true);
+    const WideString wide =
+        Utf8ToUtf16(String(static_cast<const char*>(stream.Memory()), static_cast<std::size_t>(stream.Size())));
+    Place(CF_UNICODETEXT, wide.c_str(), wide.size() * sizeof(char16_t));
+    // The 8-bit formats: a character outside the code page becomes '?' there.
+    int lost = ExportInto(stream, &NewGridExport<TDBGridEhExportAsCSV>, grid, all, true);
+    PlaceStream(CsvClipboardFormat(), stream);
+    ExportInto(stream, &NewGridExport<TDBGridEhExportAsRTF>, grid, all, true);
+    PlaceStream(RtfClipboardFormat(), stream);
     // An empty interchange block would hide the text from a later paste: nothing selected, none placed.
-    const std::string stream = Export(&NewGridExport<TDBGridEhExportAsVCLDBIF>, grid, all, false);
-    if (!stream.empty()) Place(VCLDBIFClipboardFormat(), stream.data(), stream.size());
+    lost = std::max(lost, ExportInto(stream, &NewGridExport<TDBGridEhExportAsVCLDBIF>, grid, all, false));
+    if (stream.Size() > 0) PlaceStream(VCLDBIFClipboardFormat(), stream);
+    return lost;
+}
+
+}  // namespace
+
+int DBGridEh_DoCopyAction(TCustomDBGridEh* grid, bool all) {
+    const int lost = CopyToClipboard(grid, all);
+    // Said once the clipboard is closed again.
+    if (lost > 0) MessageDlg(CopyLostCharactersNote(lost, GetUserDefaultUILanguage()), mtInformation, TMsgDlgButtons{mbOK});
+    return lost;
 }
 
 // ---- Paste, cut and delete ---------------------------------------------------------------------------------

@@ -15,8 +15,13 @@ UINT CsvClipboardFormat();
 UINT RtfClipboardFormat();
 
 // Copies the grid's selection (every row with `all`). The clipboard is opened with the grid's window
-// and closed again, and the data set's controls enabled, also on failure.
-void DBGridEh_DoCopyAction(TCustomDBGridEh* grid, bool all);
+// and closed again, and the data set's controls enabled, also on failure. The Unicode text and the
+// RTF carry every character; returns the number of cells whose text the 8-bit formats ("Csv",
+// "VCLDBIF") could not carry whole (a character outside the code page became '?' there), after
+// telling the person so (CopyLostCharactersNote, an information box).
+int DBGridEh_DoCopyAction(TCustomDBGridEh* grid, bool all);
+// The note after such a copy, in `language` (Chinese or English).
+String CopyLostCharactersNote(int cells, LANGID language);
 
 // Reads the clipboard into the grid's records by its selection (over every record with `all`).
 void DBGridEh_DoPasteAction(TCustomDBGridEh* grid, bool all);

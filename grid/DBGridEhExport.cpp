@@ -7,10 +7,21 @@
 #include <algorithm>
 #include <cmath>
 
+std::size_t AppendExportTextBytes(AnsiString& out, const String& text) {
+    const std::size_t from = out.size();
+    std::size_t lost = AppendGbk(out, text);
+    if (text.find('\0') != String::npos)
+        for (std::size_t i = from; i < out.size(); ++i)
+            if (out[i] == '\0') {
+                out[i] = '?';
+                ++lost;
+            }
+    return lost;
+}
+
 AnsiString ExportTextBytes(const String& text) {
-    AnsiString bytes = Utf8ToGbk(text);
-    for (char& c : bytes)
-        if (c == '\0') c = '?';
+    AnsiString bytes;
+    AppendExportTextBytes(bytes, text);
     return bytes;
 }
 
@@ -237,10 +248,16 @@ void TDBGridEhExport::EmitFooters() {
     for (int row = 0; row < DBGridEh->FooterRowCount(); ++row) EmitFooter(columns_.get(), row);
 }
 
+void TDBGridEhExport::CellTextBytes(const String& text, AnsiString& out) {
+    out.clear();
+    NoteLostText(AppendExportTextBytes(out, text));
+}
+
 void TDBGridEhExport::ExportStream(TStream* stream, bool all) {
     stream_ = stream;
     pending_.clear();
     if (DBGridEh) DBGridEh->Host().FillExportHooks(Hooks);
+    lostTextCells_ = 0;
     try {
         Walk(all);
     } catch (...) {

@@ -83,6 +83,8 @@ private:
 
 // Cell text as the exports write it: GBK bytes, NUL and characters outside GBK as '?'.
 AnsiString ExportTextBytes(const String& text);
+// The same, appended to `out`; returns how many characters became '?'.
+std::size_t AppendExportTextBytes(AnsiString& out, const String& text);
 
 class TDBGridEhExport : public TObject {
     VESTREL_CLASS(TDBGridEhExport, TObject)
@@ -97,6 +99,9 @@ public:
     // Writes a temporary file beside `fileName` and puts it in its place only when the export
     // succeeded; an existing file is replaced. On failure no file of the export is left.
     virtual void ExportFile(const String& fileName, bool all);
+    // The cells of the last export whose text the format could not carry whole: a character outside
+    // GBK (or a NUL) written as '?'. Formats that write Unicode count none.
+    int LostTextCells() const { return lostTextCells_; }
 
 protected:
     virtual void EmitPrefix() {}
@@ -128,6 +133,18 @@ protected:
         if (pending_.size() >= kWriteBlock) Flush();
     }
     void Flush();
+    // A cell's text as GBK bytes (ExportTextBytes) into `out`, replacing its content; a cell that
+    // lost characters on the way is counted in LostTextCells.
+    void CellTextBytes(const String& text, AnsiString& out);
+    AnsiString CellTextBytes(const String& text) {
+        AnsiString out;
+        CellTextBytes(text, out);
+        return out;
+    }
+    // Counts a cell in LostTextCells when `lostCharacters` is not 0.
+    void NoteLostText(std::size_t lostCharacters) {
+        if (lostCharacters > 0) ++lostTextCells_;
+    }
 
 private:
     // Titles, records and footers by the selection, then the suffix.
@@ -148,6 +165,7 @@ private:
     std::unique_ptr<TColumnsEhList> columns_;
     std::vector<std::int64_t> footerValues_;
     std::unique_ptr<TColCellParamsEh> cellParams_;
+    int lostTextCells_ = 0;
 };
 
 using TDBGridEhExportClass = std::unique_ptr<TDBGridEhExport> (*)();

@@ -10,37 +10,37 @@
 
 namespace {
 
-// The code points of UTF-8 text (ill-formed bytes as U+FFFD).
-std::vector<char32_t> CodePoints(const String& text) {
-    std::vector<char32_t> out;
-    const WideString wide = Utf8ToUtf16(text);
-    for (std::size_t i = 0; i < wide.size(); ++i) {
-        char32_t c = wide[i];
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < wide.size() && wide[i + 1] >= 0xDC00 && wide[i + 1] <= 0xDFFF) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (wide[i + 1] - 0xDC00);
-            ++i;
-        }
-        out.push_back(c);
-    }
-    return out;
+const char kHex[] = "0123456789abcdef";
+
+void AppendByteEscape(std::string& out, unsigned char byte) {
+    out += "\\'";
+    out += kHex[byte >> 4];
+    out += kHex[byte & 0x0F];
 }
 
-String Utf8Of(char32_t c) { return Utf16ToUtf8(c < 0x10000 ? WideString(1, static_cast<char16_t>(c))
-                                                            : WideString{static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10)),
-                                                                         static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF))}); }
+// A UTF-16 unit as RTF's signed \u number, with '?' as its own one-byte fallback.
+void AppendUnit(std::string& out, char32_t unit) {
+    out += "\\u";
+    out += std::to_string(static_cast<std::int16_t>(static_cast<std::uint16_t>(unit)));
+    AppendByteEscape(out, '?');
+}
 
 }  // namespace
 
-std::string TDBGridEhExportAsRTF::EscapeText(const String& text) {
-    std::string out;
-    const std::vector<char32_t> chars = CodePoints(text);
-    for (std::size_t i = 0; i < chars.size(); ++i) {
-        const char32_t c = chars[i];
+void TDBGridEhExportAsRTF::AppendEscapedText(std::string& out, const String& text) {
+    for (std::size_t i = 0; i < text.size();) {
+        const unsigned char b = static_cast<unsigned char>(text[i]);
+        if (b >= 0x20 && b < 0x80 && b != '\\' && b != '{' && b != '}') {
+            out += static_cast<char>(b);
+            ++i;
+            continue;
+        }
+        const char32_t c = NextUtf8Char(text, i);
         if (c == '\\' || c == '{' || c == '}') {
             out += '\\';
             out += static_cast<char>(c);
         } else if (c == '\r') {
-            if (i + 1 < chars.size() && chars[i + 1] == '\n') ++i;
+            if (i < text.size() && text[i] == '\n') ++i;
             out += "\\line ";
         } else if (c == '\n') {
             out += "\\line ";
@@ -50,23 +50,26 @@ std::string TDBGridEhExportAsRTF::EscapeText(const String& text) {
             out += '?';
         } else if (c < 0x80) {
             out += static_cast<char>(c);
+        } else if (const unsigned code = GbkCodeOf(c); code != 0) {
+            // The document's code page (936) carries it: its GBK bytes, escaped.
+            if (code >= 0x100) AppendByteEscape(out, static_cast<unsigned char>(code >> 8));
+            AppendByteEscape(out, static_cast<unsigned char>(code & 0xFF));
         } else {
-            const AnsiString fallback = ExportTextBytes(Utf8Of(c));
-            out += "\\uc" + std::to_string(fallback.size());
-            auto unit = [&](char32_t u) { out += "\\u" + std::to_string(static_cast<std::int16_t>(static_cast<std::uint16_t>(u))); };
+            // Beyond the code page: Unicode, each UTF-16 unit with its own fallback.
+            out += "\\uc1";
             if (c < 0x10000) {
-                unit(c);
+                AppendUnit(out, c);
             } else {
-                unit(0xD800 + ((c - 0x10000) >> 10));
-                unit(0xDC00 + ((c - 0x10000) & 0x3FF));
-            }
-            for (unsigned char b : fallback) {
-                char hex[8];
-                std::snprintf(hex, sizeof hex, "\\'%02x", b);
-                out += hex;
+                AppendUnit(out, 0xD800 + ((c - 0x10000) >> 10));
+                AppendUnit(out, 0xDC00 + ((c - 0x10000) & 0x3FF));
             }
         }
     }
+}
+
+std::string TDBGridEhExportAsRTF::EscapeText(const String& text) {
+    std::string out;
+    AppendEscapedText(out, text);
     return out;
 }
 
@@ -126,7 +129,9 @@ void TDBGridEhExportAsRTF::Cell(TAlignment alignment, TCustomFont* font, TColor 
     out += "\\f" + std::to_string(FontIndex(font->Name()));
     out += "\\cf" + std::to_string(ColorIndex(font->Color()));
     out += "\\cb" + std::to_string(ColorIndex(background));
-    out += " " + EscapeText(text) + "\\cell}\r\n";
+    out += ' ';
+    AppendEscapedText(out, text);
+    out += "\\cell}\r\n";
     Out(out);
 }
 

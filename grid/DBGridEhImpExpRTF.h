@@ -15,8 +15,10 @@ class TDBGridEhExportAsRTF : public TDBGridEhExport {
 public:
     void ExportStream(TStream* stream, bool all) override;
     // Cell text as RTF: '\\', '{' and '}' escaped, line breaks as \line, tabs as \tab, other
-    // characters as \uN with their GBK bytes as the fallback for readers without Unicode.
+    // non-ASCII characters as their escaped GBK bytes (the document's code page), and characters GBK
+    // cannot hold as \uN, one per UTF-16 unit, each with '?' as its fallback.
     static std::string EscapeText(const String& text);
+    static void AppendEscapedText(std::string& out, const String& text);
 
 protected:
     void EmitSuffix() override;

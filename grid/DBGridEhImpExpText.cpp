@@ -19,25 +19,27 @@ void TDBGridEhExportAsText::StartCell() {
     firstCell_ = false;
 }
 
-namespace {
+void TDBGridEhExportAsText::EncodeCell(const String& text, AnsiString& out) { CellTextBytes(text, out); }
 
-AnsiString Quoted(const AnsiString& bytes) {
-    AnsiString out = "\"";
-    // Double quotes never occur inside a GBK double-byte character, so a byte scan is enough.
-    for (char c : bytes) {
-        out += c;
-        if (c == '"') out += '"';
+void TDBGridEhExportAsText::WriteQuoted(const AnsiString& bytes) {
+    WriteByte('"');
+    // Double quotes never occur inside a GBK or UTF-8 multi-byte character: a byte scan is enough.
+    std::size_t from = 0;
+    for (std::size_t quote; (quote = bytes.find('"', from)) != AnsiString::npos; from = quote + 1) {
+        WriteBytes(bytes.data() + from, quote + 1 - from);
+        WriteByte('"');
     }
-    out += '"';
-    return out;
+    WriteBytes(bytes.data() + from, bytes.size() - from);
+    WriteByte('"');
 }
 
-}  // namespace
-
-AnsiString TDBGridEhExportAsText::CellBytes(const String& text) const {
-    AnsiString bytes = ExportTextBytes(text);
-    const bool quote = bytes.find_first_of("\t\r\n") != AnsiString::npos || (!bytes.empty() && bytes[0] == '"');
-    return quote ? Quoted(bytes) : bytes;
+void TDBGridEhExportAsText::WriteCell(const String& text) {
+    EncodeCell(text, cell_);
+    const bool quote = cell_.find_first_of("\t\r\n") != AnsiString::npos || (!cell_.empty() && cell_[0] == '"');
+    if (quote)
+        WriteQuoted(cell_);
+    else
+        WriteBytes(cell_);
 }
 
 void TDBGridEhExportAsText::EmitTitle(TColumnsEhList* columns) {
@@ -45,7 +47,7 @@ void TDBGridEhExportAsText::EmitTitle(TColumnsEhList* columns) {
     firstCell_ = true;
     for (int i = 0; i < columns->Count(); ++i) {
         StartCell();
-        WriteBytes(CellBytes(columns->ColumnAt(i)->Title()->Caption()));
+        WriteCell(columns->ColumnAt(i)->Title()->Caption());
     }
 }
 
@@ -57,7 +59,7 @@ void TDBGridEhExportAsText::EmitRecord(TColumnsEhList* columns) {
 
 void TDBGridEhExportAsText::EmitDataCell(TColumnEh*, TColCellParamsEh* params) {
     StartCell();
-    WriteBytes(CellBytes(params->Text));
+    WriteCell(params->Text);
 }
 
 void TDBGridEhExportAsText::EmitFooter(TColumnsEhList* columns, int footerRow) {
@@ -68,7 +70,16 @@ void TDBGridEhExportAsText::EmitFooter(TColumnsEhList* columns, int footerRow) {
 
 void TDBGridEhExportAsText::EmitFooterCell(int, int, const String& text, TAlignment, TColor, TCustomFont*, TColumnEh*) {
     StartCell();
-    WriteBytes(CellBytes(text));
+    WriteCell(text);
+}
+
+// ---- Unicode text ----------------------------------------------------------------------------------------
+
+void TDBGridEhExportAsUnicodeText::EncodeCell(const String& text, AnsiString& out) {
+    out = text;
+    // The clipboard's text ends at its first NUL.
+    for (char& c : out)
+        if (c == '\0') c = '?';
 }
 
 // ---- CSV -------------------------------------------------------------------------------------------------
@@ -78,7 +89,10 @@ void TDBGridEhExportAsCSV::StartCell() {
     firstCell_ = false;
 }
 
-AnsiString TDBGridEhExportAsCSV::CellBytes(const String& text) const { return Quoted(ExportTextBytes(text)); }
+void TDBGridEhExportAsCSV::WriteCell(const String& text) {
+    EncodeCell(text, cell_);
+    WriteQuoted(cell_);
+}
 
 void TDBGridEhExportAsCSV::EmitTitle(TColumnsEhList* columns) { TDBGridEhExportAsText::EmitTitle(columns); }
 

@@ -2,6 +2,7 @@
 //
 // Classes in this file:
 //   TDBGridEhExportAsText      tab-separated text
+//   TDBGridEhExportAsUnicodeText  the same as UTF-8, every character kept (the clipboard's Unicode text)
 //   TDBGridEhExportAsCSV       CSV, every cell quoted, separator CsvSeparator
 //   TDBGridEhImportAsText      tab-separated text (as the text export writes it, quoted cells too)
 #pragma once
@@ -29,12 +30,25 @@ protected:
                         TCustomFont* font, TColumnEh* column) override;
     virtual void StartRow();
     virtual void StartCell();
-    // A cell's bytes: as they are, but a cell holding a TAB, CR or LF, or opening with a double
-    // quote, is quoted as spreadsheets do (inner quotes doubled), so that rows and cells stay whole.
-    virtual AnsiString CellBytes(const String& text) const;
+    // A cell's text in the export's encoding into `out` (GBK here, CellTextBytes).
+    virtual void EncodeCell(const String& text, AnsiString& out);
+    // Writes a cell's bytes: as they are, but a cell holding a TAB, CR or LF, or opening with a
+    // double quote, is quoted as spreadsheets do (inner quotes doubled), so that rows and cells stay
+    // whole.
+    virtual void WriteCell(const String& text);
+    // Writes `bytes` in double quotes, inner quotes doubled.
+    void WriteQuoted(const AnsiString& bytes);
 
     bool firstRecord_ = true;
     bool firstCell_ = true;
+    AnsiString cell_;  // the bytes of the cell being written
+};
+
+// Tab-separated text as UTF-8: every character of the grid's text kept (a NUL as '?').
+class TDBGridEhExportAsUnicodeText : public TDBGridEhExportAsText {
+    VESTREL_CLASS(TDBGridEhExportAsUnicodeText, TDBGridEhExportAsText)
+protected:
+    void EncodeCell(const String& text, AnsiString& out) override;
 };
 
 class TDBGridEhExportAsCSV : public TDBGridEhExportAsText {
@@ -45,7 +59,7 @@ public:
 protected:
     void EmitTitle(TColumnsEhList* columns) override;
     void StartCell() override;
-    AnsiString CellBytes(const String& text) const override;
+    void WriteCell(const String& text) override;
 
 private:
     char separator_;

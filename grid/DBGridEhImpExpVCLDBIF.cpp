@@ -12,6 +12,12 @@ void TDBGridEhExportAsVCLDBIF::EmitPrefix() {
 
 void TDBGridEhExportAsVCLDBIF::EmitSuffix() { WriteVCLDBIFEmpty(Stream(), vtEnd); }
 
+AnsiString TDBGridEhExportAsVCLDBIF::TextBytes(const String& text) {
+    AnsiString bytes;
+    NoteLostText(AppendGbk(bytes, text));
+    return bytes;
+}
+
 void TDBGridEhExportAsVCLDBIF::EmitDataCell(TColumnEh* column, TColCellParamsEh*) {
     TField* field = column->Field();
     if (field && field->Lookup()) field = field->DataSet() ? field->DataSet()->FindField(field->KeyFields) : nullptr;
@@ -39,7 +45,7 @@ void TDBGridEhExportAsVCLDBIF::EmitDataCell(TColumnEh* column, TColCellParamsEh*
     case ftLargeint:
     case ftOraClob:
     case ftGuid:
-        return WriteVCLDBIFBytes(Stream(), vtString, Utf8ToGbk(field->AsString()));
+        return WriteVCLDBIFBytes(Stream(), vtString, TextBytes(field->AsString()));
     case ftBytes:
     case ftVarBytes:
     case ftBlob:
@@ -50,7 +56,7 @@ void TDBGridEhExportAsVCLDBIF::EmitDataCell(TColumnEh* column, TColCellParamsEh*
     case ftTypedBinary:
     case ftWideString:
     case ftOraBlob:
-        return WriteVCLDBIFBytes(Stream(), vtBinary, Utf8ToGbk(field->AsString()));
+        return WriteVCLDBIFBytes(Stream(), vtBinary, TextBytes(field->AsString()));
     default:
         return WriteVCLDBIFEmpty(Stream(), vtUnassigned);
     }

@@ -18,6 +18,10 @@ protected:
     void EmitPrefix() override;
     void EmitSuffix() override;
     void EmitDataCell(TColumnEh* column, TColCellParamsEh* params) override;
+
+private:
+    // A value's text as the stream's 8-bit text (GBK); a value that loses characters is counted.
+    AnsiString TextBytes(const String& text);
 };
 
 class TDBGridEhImportAsVCLDBIF : public TDBGridEhImport {

@@ -11,12 +11,15 @@ namespace {
 
 constexpr std::uint16_t kBof = 0x0809;
 constexpr std::uint16_t kCodePage = 0x0042;
+constexpr std::uint16_t kXf = 0x0043;
 constexpr std::uint16_t kLabel = 0x0204;
 constexpr std::uint16_t kNumber = 0x0203;
 constexpr std::uint16_t kRk = 0x027E;
 constexpr std::uint16_t kBlank = 0x0201;
 constexpr std::uint16_t kEof = 0x000A;
 constexpr std::uint16_t kGbkCodePage = 936;
+// The cell formats the records refer to: 0 for the cells, 23 (0x17) for BLANK.
+constexpr int kCellFormats = 24;
 constexpr std::int64_t kRkMin = -(std::int64_t{1} << 29);
 constexpr std::int64_t kRkMax = (std::int64_t{1} << 29) - 1;
 
@@ -61,6 +64,13 @@ void TDBGridEhExportAsXLS::EmitPrefix() {
     unsigned char page[2];
     PutU16(page, kGbkCodePage);
     WriteBytes(page, sizeof page);
+    // Plain cell formats (the first font, the general number format, no alignment or borders), so that
+    // readers which look a cell's format up find one: without them some show no text at all.
+    static const unsigned char plain[4] = {0, 0, 0, 0};
+    for (int i = 0; i < kCellFormats; ++i) {
+        WriteRecordHeader(kXf, sizeof plain);
+        WriteBytes(plain, sizeof plain);
+    }
 }
 
 void TDBGridEhExportAsXLS::EmitSuffix() { WriteRecordHeader(kEof, 0); }
@@ -83,18 +93,21 @@ void TDBGridEhExportAsXLS::NextCell() {
 
 void TDBGridEhExportAsXLS::WriteLabel(const String& text) {
     CheckCellPosition();
-    // GBK never takes more bytes than UTF-8: only a long text needs the cut.
-    AnsiString bytes =
-        ExportTextBytes(text.size() <= static_cast<std::size_t>(kMaxLabelBytes) ? text : CutToGbkBytes(text, kMaxLabelBytes));
-    if (bytes.size() > static_cast<std::size_t>(kMaxLabelBytes)) bytes.resize(kMaxLabelBytes);
-    if (text.size() > static_cast<std::size_t>(kMaxLabelBytes) && ExportTextBytes(text).size() > bytes.size())
-        ++cutLabels_;
-    const auto n = static_cast<std::uint16_t>(bytes.size());
+    // GBK never takes more bytes than UTF-8, nor more bytes than characters: only a long text can
+    // need the cut.
+    if (text.size() > static_cast<std::size_t>(kMaxLabelBytes)) {
+        const String kept = CutToGbkBytes(text, kMaxLabelBytes);
+        if (kept.size() < text.size()) ++cutLabels_;
+        CellTextBytes(kept, label_);
+    } else {
+        CellTextBytes(text, label_);
+    }
+    const auto n = static_cast<std::uint16_t>(label_.size());
     WriteCellStart(kLabel, static_cast<std::uint16_t>(2 + n), 0);
     unsigned char length[2];
     PutU16(length, n);
     WriteBytes(length, sizeof length);
-    WriteBytes(bytes);
+    WriteBytes(label_);
     NextCell();
 }
 

@@ -1,5 +1,6 @@
 // The grid's Excel worksheet export: a BIFF record stream (a beginning-of-file record, the code
-// page, one cell record per title, data and footer cell, the end-of-file record).
+// page, 24 plain cell formats, one cell record per title, data and footer cell, the end-of-file
+// record).
 #pragma once
 
 #include "DBGridEhExport.h"
@@ -12,8 +13,9 @@ public:
     // The sheet's limits: rows 0..65535, columns 0..255.
     static constexpr int kMaxRows = 65536;
     static constexpr int kMaxColumns = 256;
-    // The longest LABEL text in bytes (the record's length field holds 8 + n).
-    static constexpr int kMaxLabelBytes = 65527;
+    // The longest LABEL text in bytes: spreadsheet readers refuse a record of 20,000 bytes or more
+    // (the record's data is 8 + n bytes). It is also less than a sheet cell holds (32,767 characters).
+    static constexpr int kMaxLabelBytes = 19991;
 
     void ExportStream(TStream* stream, bool all) override;
     // The texts of the last export that were cut to kMaxLabelBytes.
@@ -42,4 +44,5 @@ private:
     int col_ = 0;
     int row_ = 0;
     int cutLabels_ = 0;
+    AnsiString label_;  // the bytes of the label being written
 };

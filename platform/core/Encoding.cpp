@@ -148,12 +148,22 @@ String Utf16ToUtf8(const WideString& text) {
 
 AnsiString Utf8ToGbk(const String& text) {
     AnsiString out;
-    out.reserve(text.size());
+    AppendGbk(out, text);
+    return out;
+}
+
+std::size_t AppendGbk(AnsiString& out, const String& text) {
+    out.reserve(out.size() + text.size());
+    std::size_t lost = 0;
     const unsigned char* p = Bytes(text);
     const unsigned char* const end = p + text.size();
     while (p < end) {
-        if (*p < 0x80) {
-            out += static_cast<char>(*p++);
+        // A run of ASCII goes in one piece.
+        const unsigned char* ascii = p;
+        while (ascii < end && *ascii < 0x80) ++ascii;
+        if (ascii != p) {
+            out.append(reinterpret_cast<const char*>(p), static_cast<std::size_t>(ascii - p));
+            p = ascii;
             continue;
         }
         char32_t cp;
@@ -161,6 +171,7 @@ AnsiString Utf8ToGbk(const String& text) {
         const unsigned code = GbkCode(cp);
         if (code == 0) {
             out += '?';
+            ++lost;
         } else if (code < 0x100) {
             out += static_cast<char>(code);
         } else {
@@ -168,8 +179,16 @@ AnsiString Utf8ToGbk(const String& text) {
             out += static_cast<char>(code & 0xFF);
         }
     }
-    return out;
+    return lost;
 }
+
+char32_t NextUtf8Char(const String& text, std::size_t& pos) {
+    char32_t cp;
+    pos += DecodeUtf8(Bytes(text) + pos, Bytes(text) + text.size(), cp);
+    return cp;
+}
+
+unsigned GbkCodeOf(char32_t cp) { return cp < 0x80 ? static_cast<unsigned>(cp) : GbkCode(cp); }
 
 String GbkToUtf8(const AnsiString& bytes) {
     String out;

@@ -21,6 +21,15 @@ String Utf16ToUtf8(const WideString& text);
 // truncated GBK sequence decodes to U+FFFD (a byte below 0x80 after a lead byte is kept).
 AnsiString Utf8ToGbk(const String& text);
 String GbkToUtf8(const AnsiString& bytes);
+// Appends the GBK form of `text` to `out`, as Utf8ToGbk gives it; returns how many characters became
+// '?' for want of a GBK code.
+std::size_t AppendGbk(AnsiString& out, const String& text);
+// The character of `text` at byte `pos` (< text.size()); `pos` moves past it. Malformed UTF-8 gives
+// U+FFFD, as above.
+char32_t NextUtf8Char(const String& text, std::size_t& pos);
+// The GBK code of a character: 0 when GBK has none, below 0x100 one byte (ASCII included), else the
+// lead byte times 256 plus the trail byte.
+unsigned GbkCodeOf(char32_t cp);
 // True when every character of `text` has a GBK code.
 bool IsGbkEncodable(const String& text);
 

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -165,6 +166,76 @@ ExpectedRows PeopleRows(bool numbersAsNumbers) {
         {num(2, "2"), "tab\tin", num(-1, "-1"), num(0.2, "0.2"), "line1\r\nline2"},
         {num(3, "3"), "say \"hi\"", nullptr, num(0.3, "0.3"), nullptr},
     };
+}
+
+// ---- Characters beyond the code page ----
+
+// A list holding characters GBK has no code for (Hangul, emoji, Latin letters with marks, CJK
+// Extension B) beside Chinese that it has, and the euro sign, which code page 936 writes as 0x80.
+const char* kWorldScript = R"(
+CREATE TABLE people (id INTEGER PRIMARY KEY, name TEXT(40), address TEXT(60), note LONGTEXT);
+INSERT INTO people VALUES
+    (1, '김민수 金敏洙', '首尔市', '韩文 한국어 与 ext-B 𠀀𠀁 与 ŀ'),
+    (2, '表情😀测试', '成都市武侯区🏠街 8 号', '生日快乐🎂🎉，加油👍'),
+    (3, 'Müller', '鿏𠀀€ Ünïcödé ß Ø', '月薪约 €5000。'),
+    (4, '张三', 'plain', NULL);
+)";
+
+// The rows as the database holds them; `eightBit`: as an 8-bit format carries them, every character
+// outside GBK a '?'.
+ExpectedRows WorldRows(bool eightBit) {
+    auto t = [&](const char* exact, const char* gbk) { return ExpectedCell(eightBit ? gbk : exact); };
+    return {
+        {"id", "name", "address", "note"},
+        {"1", t("김민수 金敏洙", "??? 金敏洙"), "首尔市", t("韩文 한국어 与 ext-B 𠀀𠀁 与 ŀ", "韩文 ??? 与 ext-B ?? 与 ?")},
+        {"2", t("表情😀测试", "表情?测试"), t("成都市武侯区🏠街 8 号", "成都市武侯区?街 8 号"),
+         t("生日快乐🎂🎉，加油👍", "生日快乐??，加油?")},
+        {"3", t("Müller", "Müller"), t("鿏𠀀€ Ünïcödé ß Ø", "??€ ?n?c?dé ? ?"), "月薪约 €5000。"},
+        {"4", "张三", "plain", nullptr},
+    };
+}
+
+// Every export of the list, read back by a reader nobody here wrote, cell by cell. The formats that
+// carry Unicode (the clipboard's text, RTF) keep every character; the 8-bit ones (CSV, tab text, the
+// workbook's LABELs) write '?' for what GBK cannot hold and count those cells, so that the person can
+// be told. (Before, the clipboard's text went through GBK too and lost them without a word.)
+TEST(GridExportCharacters, EveryReaderSeesTheDatabaseTextOrTheCountedLoss) {
+    PeopleDb db(kWorldScript);
+    struct Case {
+        const char* name;
+        TDBGridEhExportClass format;
+        const char* reader;  // read-export.py's kind
+        const char* file;
+        bool eightBit;
+        int lostCells;
+    };
+    const Case cases[] = {
+        {"Unicode text", &NewGridExport<TDBGridEhExportAsUnicodeText>, "utf8-text", "world.txt", false, 0},
+        {"tab text", &NewGridExport<TDBGridEhExportAsText>, "text", "world-gbk.txt", true, 6},
+        {"CSV", &NewGridExport<TDBGridEhExportAsCSV>, "csv", "world.csv", true, 6},
+        {"RTF", &NewGridExport<TDBGridEhExportAsRTF>, "rtf-table", "world.rtf", false, 0},
+        {"workbook (xlrd)", &NewGridExport<TDBGridEhExportAsXLS>, "xlrd-936", "world.xls", true, 6},
+        {"workbook (Gnumeric)", &NewGridExport<TDBGridEhExportAsXLS>, "ssconvert-ascii", "world-gnumeric.xls", true, 6},
+        {"workbook (LibreOffice)", &NewGridExport<TDBGridEhExportAsXLS>, "libreoffice", "world-lo.xls", true, 6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<TDBGridEhExport> exporter = c.format();
+        exporter->DBGridEh = db.Core();
+        TMemoryStream stream;
+        exporter->ExportStream(&stream, true);
+        EXPECT_EQ(exporter->LostTextCells(), c.lostCells);
+        const String file = db.folder.File(c.file);
+        WriteFile(file, AnsiString(static_cast<const char*>(stream.Memory()), static_cast<std::size_t>(stream.Size())));
+#ifndef _WIN32
+        // LibreOffice is not among the build machine's packages (too heavy for the tests' budget).
+        if (String(c.reader) == "libreoffice" && std::system("command -v soffice >/dev/null 2>&1") != 0) continue;
+        ExpectedRows rows = WorldRows(c.eightBit);
+        if (String(c.file).ends_with(".xls"))
+            for (std::size_t r = 1; r < rows.size(); ++r) rows[r][0] = ExpectedCell(static_cast<int>(r));
+        EXPECT_EQ(ReadBack(c.reader, file, rows), "");
+#endif
+    }
 }
 
 // ---- Tab text and CSV ----
@@ -400,6 +471,12 @@ AnsiString Bytes(std::initializer_list<int> values) {
 
 const AnsiString kBof = Bytes({0x09, 0x08, 0x08, 0x00, 0x00, 0x00, 0x10, 0x00, 0x00, 0x00, 0x00, 0x00});
 const AnsiString kCodePage936 = Bytes({0x42, 0x00, 0x02, 0x00, 0xA8, 0x03});
+// 24 plain cell formats (XF records of four zero bytes): indices 0 and 23 are the ones cells use.
+const AnsiString kCellFormats = [] {
+    AnsiString out;
+    for (int i = 0; i < 24; ++i) out += Bytes({0x43, 0x00, 0x04, 0x00, 0, 0, 0, 0});
+    return out;
+}();
 const AnsiString kEof = Bytes({0x0A, 0x00, 0x00, 0x00});
 
 TEST(GridExportXls, TwoColumnsThreeRowsGiveTheRecordsInRowOrder) {
@@ -407,7 +484,7 @@ TEST(GridExportXls, TwoColumnsThreeRowsGiveTheRecordsInRowOrder) {
     for (int i : {1, 3, 4}) db.Column(i)->SetVisible(false);  // id and score stay
     db.Column(0)->Title()->SetCaption("abc");
     const AnsiString expected =
-        kBof + kCodePage936 +
+        kBof + kCodePage936 + kCellFormats +
         Bytes({0x04, 0x02, 0x0B, 0x00, 0, 0, 0, 0, 0, 0, 3, 0, 'a', 'b', 'c'}) +                 // LABEL 0,0
         Bytes({0x04, 0x02, 0x0D, 0x00, 0, 0, 1, 0, 0, 0, 5, 0, 's', 'c', 'o', 'r', 'e'}) +       // LABEL 0,1
         Bytes({0x7E, 0x02, 0x0A, 0x00, 1, 0, 0, 0, 0, 0, 0x06, 0, 0, 0}) +                     // RK 1
@@ -432,8 +509,10 @@ TEST(GridExportXls, XlrdAndSsconvertReadTheDatabaseValuesChineseIncluded) {
     SaveGridToExportFile(&NewGridExport<TDBGridEhExportAsXLS>, db.Core(), file, true);
     SKIP_WITHOUT_READERS();
     EXPECT_EQ(ReadBack("xlrd", file, PeopleRows(true)), "");
-    // Gnumeric shows no text cell of a sheet without cell formats; its numbers must agree.
+    // Gnumeric reads every cell (it showed no text before the sheet had cell formats), the numbers
+    // and the ASCII texts exactly; it takes the Chinese bytes for Windows-1252.
     EXPECT_EQ(ReadBack("ssconvert-numbers", file, PeopleRows(true)), "");
+    EXPECT_EQ(ReadBack("ssconvert-ascii", file, PeopleRows(true)), "");
 }
 
 TEST(GridExportXls, AwkwardValuesReachTheReaders) {
@@ -461,8 +540,9 @@ INSERT INTO people VALUES (1, 536870911, 1.5, 'x'), (2, 536870912, 'abc', NULL),
     EXPECT_EQ(ReadBack("xlrd", file, rows), "");
 }
 
-// A LABEL holds at most 65,527 bytes: a longer text is cut on a character boundary; a text whose
-// GBK bytes fit goes whole, also when its UTF-8 is longer than the limit.
+// A text longer than a cell holds (32,767 characters) or than a record the readers accept (a LABEL
+// of 20,000 bytes or more stopped Gnumeric and lost every later row) is cut on a character boundary
+// and counted; a text that fits goes whole. (Before, up to 65,527 bytes went into one record.)
 TEST(GridExportXls, LongTextIsCutToALabelOnACharacterBoundary) {
     auto repeat = [](const String& piece, int n) {
         String out;
@@ -473,20 +553,26 @@ TEST(GridExportXls, LongTextIsCutToALabelOnACharacterBoundary) {
         const char* name;
         String text;
         std::size_t bytes;
+        int cut;
     };
     const Case cases[] = {
-        {"GBK fits, UTF-8 does not", repeat("长", 30000), 60000},
-        {"the last character would pass the odd limit", repeat("长", 40000), 65526},
-        {"one byte, then characters up to the limit", "a" + repeat("长", 40000), 65527},
-        {"ASCII at the limit", String(65527, 'm'), 65527},
-        {"ASCII past the limit", String(70000, 'm'), 65527},
+        {"GBK fits, UTF-8 does not", repeat("长", 9995), 19990, 0},
+        {"the last character would pass the odd limit", repeat("长", 40000), 19990, 1},
+        {"one byte, then characters up to the limit", "a" + repeat("长", 40000), 19991, 1},
+        {"ASCII at the limit", String(19991, 'm'), 19991, 0},
+        {"ASCII past the limit", String(70000, 'm'), 19991, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         PeopleDb db("CREATE TABLE people (id INTEGER PRIMARY KEY, note LONGTEXT);\n"
                     "INSERT INTO people VALUES (1, '" + c.text + "');\n");
         db.Column(0)->SetVisible(false);
-        const AnsiString out = db.Export<TDBGridEhExportAsXLS>(true);
+        TDBGridEhExportAsXLS exporter;
+        exporter.DBGridEh = db.Core();
+        TMemoryStream stream;
+        exporter.ExportStream(&stream, true);
+        const AnsiString out(static_cast<const char*>(stream.Memory()), static_cast<std::size_t>(stream.Size()));
+        EXPECT_EQ(exporter.CutLabels(), c.cut);
         // The records' LABEL payloads: the title's, then the note's.
         std::vector<AnsiString> labels;
         for (std::size_t at = 0; at + 4 <= out.size();) {
@@ -494,6 +580,7 @@ TEST(GridExportXls, LongTextIsCutToALabelOnACharacterBoundary) {
             const std::size_t length =
                 static_cast<unsigned char>(out[at + 2]) | static_cast<unsigned char>(out[at + 3]) << 8;
             ASSERT_LE(at + 4 + length, out.size());
+            EXPECT_LT(length, 20000u);
             if (type == 0x0204) labels.push_back(out.substr(at + 4, length));
             at += 4 + length;
         }
@@ -605,6 +692,9 @@ TEST(GridExportRtf, RightEdgesAddEachColumnsTruncatedTwips) {
     EXPECT_NE(rtf.find("\\cellx2316\r\n{"), AnsiString::npos);          // + trunc(97 * 12)
 }
 
+// Chinese goes as the document's code page (escaped GBK bytes), which every reader decodes; what GBK
+// cannot hold goes as Unicode, each UTF-16 unit with its own fallback (the halves of a character
+// beyond U+FFFF once shared one, and readers took the second half for the first one's fallback).
 TEST(GridExportRtf, EscapesWhatWouldBreakTheDocumentAndCarriesChineseForEveryReader) {
     const struct {
         const char* text;
@@ -614,8 +704,11 @@ TEST(GridExportRtf, EscapesWhatWouldBreakTheDocumentAndCarriesChineseForEveryRea
         {"a\\b{c}", "a\\\\b\\{c\\}"},
         {"l1\r\nl2\nl3", "l1\\line l2\\line l3"},
         {"t\tx", "t\\tab x"},
-        {"中", "\\uc2\\u20013\\'d6\\'d0"},
-        {"\xF0\x9F\x98\x80", "\\uc1\\u-10179\\u-8704\\'3f"},  // outside GBK: Unicode, '?' as the fallback
+        {"中", "\\'d6\\'d0"},
+        {"€5", "\\'805"},  // code page 936's one-byte euro
+        {"김", "\\uc1\\u-20928\\'3f"},
+        {"\xF0\x9F\x98\x80", "\\uc1\\u-10179\\'3f\\u-8704\\'3f"},
+        {"表\xF0\xA0\x80\x80x", "\\'b1\\'ed\\uc1\\u-10176\\'3f\\u-9216\\'3fx"},
     };
     for (const auto& c : cases) EXPECT_EQ(TDBGridEhExportAsRTF::EscapeText(c.text), c.rtf) << c.text;
 }
@@ -626,7 +719,7 @@ TEST(GridExportRtf, UnrtfReadsEveryValueChineseIncluded) {
     WriteFile(file, db.Export<TDBGridEhExportAsRTF>(true));
     SKIP_WITHOUT_READERS();
     const ExpectedRows rows = PeopleRows(false);
-    EXPECT_EQ(ReadBack("rtf", file, rows), "");
+    EXPECT_EQ(ReadBack("rtf-table", file, rows), "");
 }
 
 // The title rows of a table: per row, each cell's drawn borders ("l", "t", "b", "r" in the order

@@ -74,6 +74,62 @@ TEST(DBGridEhClipboard, CtrlCPlacesTheSelectedRowsInFourFormats) {
     EXPECT_EQ(ClipboardUnicodeText(owner), "");
 }
 
+// Characters beyond the code page: the Unicode text carries them exactly (the system derives its
+// CF_TEXT and X its UTF-8 text from it) and so does the RTF, each half of a character beyond U+FFFF
+// with its own fallback; the 8-bit "Csv" holds '?' for them, and the person is told how many cells
+// that concerns. (Before, the Unicode text went through GBK and lost them without a word.)
+TEST(DBGridEhClipboard, CopyCarriesEveryCharacterInUnicodeAndTellsOfTheEightBitLoss) {
+    GridOnForm g(4);
+    TADOConnection* connection = g.session->connection;
+    connection->Execute("UPDATE people SET name = '김민수 金敏洙' WHERE id = 1");
+    connection->Execute("UPDATE people SET name = '表情😀测试' WHERE id = 2");
+    connection->Execute("UPDATE people SET name = '€ Ü ß Ø 𠀀' WHERE id = 3");
+    g.query->Close();
+    g.query->Open();
+    TDBGridEh* grid = g.grid;
+    grid->SetOptions(grid->Options() + TDBGridOptions{dgMultiSelect});
+    grid->SetEditActions(TDBGridEhEditActions{geaCopyEh});
+    for (int i = 2; i < grid->Columns()->Count(); ++i) grid->Columns()->ColumnAt(i)->SetVisible(false);
+    for (int id : {1, 2, 3, 4}) {
+        g.query->Locate("id", Variant(id), 0);
+        grid->SelectedRowBookmarks()->SetSelectedCurrentRow(true);
+    }
+    std::vector<String> boxes;
+    TMessageBoxFunction previous = SetMessageBoxFunction([&](HWND, const String& text, const String&, UINT) {
+        boxes.push_back(text);
+        return IDOK;
+    });
+    CtrlC(grid);
+    SetMessageBoxFunction(previous);
+    HWND owner = grid->Handle();
+
+    EXPECT_EQ(ClipboardUnicodeText(owner), "id\tname\r\n1\t김민수 金敏洙\r\n2\t表情😀测试\r\n3\t€ Ü ß Ø 𠀀\r\n4\tP4");
+    std::string csv = ClipboardBytes(owner, CsvClipboardFormat());
+    csv.resize(std::strlen(csv.c_str()));
+    EXPECT_EQ(csv, Utf8ToGbk("\"id\";\"name\"\r\n\"1\";\"??? 金敏洙\"\r\n\"2\";\"表情?测试\"\r\n\"3\";\"€ ? ? ? ?\"\r\n"
+                             "\"4\";\"P4\""));
+    const std::string rtf = ClipboardBytes(owner, RtfClipboardFormat());
+    EXPECT_NE(rtf.find(" \\'b1\\'ed\\'c7\\'e9\\uc1\\u-10179\\'3f\\u-8704\\'3f\\'b2\\'e2\\'ca\\'d4\\cell}"),
+              std::string::npos);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0], CopyLostCharactersNote(3, GetUserDefaultUILanguage()));
+    EXPECT_NE(CopyLostCharactersNote(3, MAKELANGID(LANG_CHINESE, SUBLANG_CHINESE_SIMPLIFIED)).find("有 3 个单元格"),
+              String::npos);
+
+    // Rows the code page holds whole: nothing to tell.
+    grid->SelectedRowBookmarks()->Clear();
+    g.query->Locate("id", Variant(4), 0);
+    grid->SelectedRowBookmarks()->SetSelectedCurrentRow(true);
+    previous = SetMessageBoxFunction([&](HWND, const String& text, const String&, UINT) {
+        boxes.push_back(text);
+        return IDOK;
+    });
+    CtrlC(grid);
+    SetMessageBoxFunction(previous);
+    EXPECT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(ClipboardUnicodeText(owner), "id\tname\r\n4\tP4");
+}
+
 // A second grid on the same form over the table `other` (id, name, city, amount, note; id and note
 // hidden), empty at first; the first grid shows name, city and amount of the people, with Chinese
 // text and nulls in rows 2, 3 and 5.

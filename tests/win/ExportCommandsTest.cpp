@@ -164,25 +164,52 @@ TEST_F(ExportCommandsTest, WorkbookIsNotWrittenOnCancelAndNotOpenedOnCancelOfThe
 }
 
 // A system with no program for workbooks: the shell's failure to open the file leaves the written
-// workbook in place and the program running; no message of the program's own follows the question.
-TEST_F(ExportCommandsTest, WorkbookStaysWrittenWhenNoSpreadsheetProgramOpensIt) {
+// workbook in place and the program running, and the person is told why nothing opened (before,
+// nothing was said). The e-mail file says the same when the shell cannot open it.
+TEST_F(ExportCommandsTest, WorkbookStaysWrittenAndTheFailureToOpenItIsSaid) {
     LogIn();
-    std::vector<TShellExecuteRequest> requests;
-    TShellExecuteFunction previous = SetShellExecuteFunction([&](const TShellExecuteRequest& r) {
-        requests.push_back(r);
-        return std::intptr_t(31);  // SE_ERR_NOASSOC: no program for the file type
-    });
-    const fs::path chosen = folder_.Path() / "persons.xls";
-    TChosenFile dialog(chosen.string());
-    EXPECT_NO_THROW(Frm_Main->ExportCustCSVExecute(nullptr));
-    SetShellExecuteFunction(std::move(previous));
-    ASSERT_EQ(requests.size(), 1u);
-    EXPECT_EQ(requests[0].File, chosen.string());
-    ASSERT_EQ(app_.Boxes.size(), 1u);
-    EXPECT_EQ(app_.Boxes[0].Text, "文件" + chosen.string() + "已建立，是否打开文件？");
-    ASSERT_TRUE(fs::exists(chosen));
-    EXPECT_EQ(ReadWorkbookFile(chosen.string()).Sheets.size(), 1u);
-    EXPECT_EQ(Frm_Main->Visible(), true);
+    const struct {
+        std::intptr_t answer;
+        const char* why;
+    } cases[] = {
+        {31, "已建立，但没有打开：系统中没有打开这类文件的程序。"},  // SE_ERR_NOASSOC
+        {2, "已建立，但系统没能打开它（错误 2）。"},                  // the file is gone meanwhile
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answer);
+        app_.Boxes.clear();
+        std::vector<TShellExecuteRequest> requests;
+        TShellExecuteFunction previous = SetShellExecuteFunction([&](const TShellExecuteRequest& r) {
+            requests.push_back(r);
+            return c.answer;
+        });
+        const fs::path chosen = folder_.Path() / "persons.xls";
+        {
+            TChosenFile dialog(chosen.string());
+            EXPECT_NO_THROW(Frm_Main->ExportCustCSVExecute(nullptr));
+        }
+        TModalAnswer<TFrm_Email> answer([&](TFrm_Email* dialog) {
+            dialog->Edit1->SetText("list");
+            dialog->Btn_startClick(dialog->Btn_start);
+            dialog->btn_exitClick(dialog->btn_exit);
+        });
+        Frm_Main->ExportEmailExecute(nullptr);
+        SetShellExecuteFunction(std::move(previous));
+        ASSERT_TRUE(answer.Seen());
+        ASSERT_EQ(requests.size(), 2u);
+        EXPECT_EQ(requests[0].File, chosen.string());
+        const String email = folder_.Folder() + "Export\\list.txt";
+        EXPECT_EQ(requests[1].File, email);
+        ASSERT_EQ(app_.Boxes.size(), 3u);
+        EXPECT_EQ(app_.Boxes[0].Text, "文件" + chosen.string() + "已建立，是否打开文件？");
+        EXPECT_EQ(app_.Boxes[1].Text, "文件" + chosen.string() + c.why);
+        EXPECT_EQ(app_.Boxes[1].Flags & 0xF0, UINT(MB_ICONWARNING));
+        EXPECT_EQ(app_.Boxes[2].Text, "文件" + email + c.why);
+        ASSERT_TRUE(fs::exists(chosen));
+        EXPECT_EQ(ReadWorkbookFile(chosen.string()).Sheets.size(), 1u);
+        EXPECT_TRUE(fs::exists(folder_.Path() / "Export" / "list.txt"));
+        EXPECT_EQ(Frm_Main->Visible(), true);
+    }
 }
 
 TEST_F(ExportCommandsTest, AClosedOrEmptyListIsRefusedWithItsMessageAndASilentAbort) {
@@ -241,7 +268,8 @@ TEST_F(ExportCommandsTest, EmailDialogWritesTheAddressesCountsEveryRowAndOpensTh
 }
 
 // A list longer than a workbook holds is refused before the save dialog, in Chinese, saying to
-// narrow the list; a text longer than a cell holds is cut, and the export says so.
+// narrow the list; a text longer than a cell holds is cut, and the export says so, as it says how
+// many cells held characters the workbook cannot (they become "?").
 TEST_F(ExportCommandsTest, AListTooLongIsRefusedAndACutTextIsToldOf) {
     LogIn();
     auto* persons = dynamic_cast<TFrm_Custom*>(Frm_Main->ShowPersonWindow());
@@ -268,6 +296,8 @@ TEST_F(ExportCommandsTest, AListTooLongIsRefusedAndACutTextIsToldOf) {
     String intro;
     for (int i = 0; i < 40000; ++i) intro += "长";
     Frm_Data->ADOConnection1->Execute("update custom set introduce = '" + intro + "' where CustCode = 100001");
+    // Hangul and an emoji: characters the workbook's 8-bit text cannot hold, in two cells.
+    Frm_Data->ADOConnection1->Execute("update custom set Company = '김민수 金敏洙', address = '表情😀' where CustCode = 100002");
     RefillQuery(Frm_Data->Qry_Cust, "select * from custom where CustCode between 100001 and 100003");
     SetupGridColumns(persons->Grid_Cust, Frm_Data->Qry_Cust, "Custom");
     TShellRecorder shell;
@@ -276,7 +306,9 @@ TEST_F(ExportCommandsTest, AListTooLongIsRefusedAndACutTextIsToldOf) {
     Frm_Main->ExportCustCSVExecute(nullptr);
     EXPECT_TRUE(fs::exists(folder_.Path() / "cut.xls"));
     ASSERT_EQ(app_.Boxes.size(), 2u);
-    EXPECT_EQ(app_.Boxes[0].Text, "有 1 个单元格的文字超过了Excel单元格能存放的长度，只导出了前面的部分。");
+    EXPECT_EQ(app_.Boxes[0].Text, "有 1 个单元格的文字超过了Excel单元格能存放的长度，只导出了前面的部分。\n"
+                                  "有 2 个单元格含有GBK编码以外的字符（例如韩文或表情符号），Excel文件存不下这些字符，"
+                                  "它们导出成了“?”。");
     EXPECT_EQ(app_.Boxes[0].Flags & 0xF0, UINT(MB_ICONWARNING));
 }
 
