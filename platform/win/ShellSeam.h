@@ -6,6 +6,8 @@
 
 #include "WinApi.h"
 
+#include <shellapi.h>  // the error codes the shell answers (SE_ERR_NOASSOC, ...)
+
 #include <functional>
 
 struct TShellExecuteRequest {
