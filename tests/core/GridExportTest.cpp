@@ -228,8 +228,9 @@ TEST(GridExportCharacters, EveryReaderSeesTheDatabaseTextOrTheCountedLoss) {
         const String file = db.folder.File(c.file);
         WriteFile(file, AnsiString(static_cast<const char*>(stream.Memory()), static_cast<std::size_t>(stream.Size())));
 #ifndef _WIN32
-        // LibreOffice is not among the build machine's packages (too heavy for the tests' budget).
-        if (String(c.reader) == "libreoffice" && std::system("command -v soffice >/dev/null 2>&1") != 0) continue;
+        // LibreOffice is not among the build machine's packages (too heavy for the tests' budget): its
+        // reading runs on request, where it is installed (VESTREL_TEST_LIBREOFFICE=1).
+        if (String(c.reader) == "libreoffice" && !std::getenv("VESTREL_TEST_LIBREOFFICE")) continue;
         ExpectedRows rows = WorldRows(c.eightBit);
         if (String(c.file).ends_with(".xls"))
             for (std::size_t r = 1; r < rows.size(); ++r) rows[r][0] = ExpectedCell(static_cast<int>(r));
@@ -590,6 +591,23 @@ TEST(GridExportXls, LongTextIsCutToALabelOnACharacterBoundary) {
         EXPECT_EQ(static_cast<unsigned char>(label[6]) | static_cast<unsigned char>(label[7]) << 8, c.bytes);
         EXPECT_TRUE(label.compare(8, AnsiString::npos, Utf8ToGbk(c.text), 0, c.bytes) == 0);
     }
+}
+
+// The rows after a cut text reach every reader (Gnumeric once stopped at the over-long record and
+// lost them all, the footer too).
+TEST(GridExportXls, RowsAfterACutTextReachEveryReader) {
+    String longText;
+    for (int i = 0; i < 40000; ++i) longText += "长";
+    PeopleDb db("CREATE TABLE people (id INTEGER PRIMARY KEY, note LONGTEXT);\n"
+                "INSERT INTO people VALUES (1, 'before'), (2, '" + longText + "'), (3, 'after');\n");
+    db.Core()->SetFooterRowCount(1);
+    db.Column(0)->Footer()->SetValueType(fvtCount);
+    const String file = db.folder.File("long.xls");
+    SaveGridToExportFile(&NewGridExport<TDBGridEhExportAsXLS>, db.Core(), file, true);
+    SKIP_WITHOUT_READERS();
+    const ExpectedRows rows = {{"id", "note"}, {1, "before"}, {2, Utf8Left(longText, 9995)}, {3, "after"}, {3, ""}};
+    EXPECT_EQ(ReadBack("xlrd-936", file, rows), "");
+    EXPECT_EQ(ReadBack("ssconvert-ascii", file, rows), "");
 }
 
 TEST(GridExportXls, MoreRowsThanASheetHoldsAreRefusedAndLeaveNoFile) {
