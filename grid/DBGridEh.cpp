@@ -467,6 +467,8 @@ void TCustomDBGridEh::LinkActiveChanging(bool active) {
 }
 
 void TCustomDBGridEh::LinkActiveChanged(bool active) {
+    // The selection went with the rows; so does the anchor of a Shift extension.
+    extending_ = false;
     if (!active) StopIncSearch();
     if (active && IsAlwaysShowEditor()) ShowEditor();
     UpdateVertScrollBar();

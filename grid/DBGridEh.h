@@ -610,6 +610,12 @@ private:
     bool PressTitle(const TMousePress& press, const TBusyGuard& guard);
     bool PressOnIndicatorTitle(const TMousePress& press);
     void SelectAllOrNothingByIndicator();
+    // A select-all about to be toggled row by row becomes the list of every row's bookmark, so that
+    // the rows not toggled stay selected as they are shown.
+    void SelectAllAsRows();
+    // After the order changed under a Shift extension, the rows shown between its anchor and the
+    // current record take the extension's state.
+    void SelectAnchorRange();
     bool PressDragsRecord(const TMousePress& press, const TBusyGuard& guard);
     bool PressDataRow(const TMousePress& press, const TBusyGuard& guard);
     void SelectByPress(const TMousePress& press, const TRecordPress& record);
@@ -728,6 +734,7 @@ private:
     int mouseState_ = 0;
     TPoint mouseDownPoint_;
     TBookmark selectionAnchor_;
+    std::uint64_t anchorOrder_ = 0;  // the data set's order when the anchor was set or its range filled
     int dragStartRow_ = -1;
     int dragTargetRow_ = -1;
     int dragLineY_ = -1;  // where the target line is drawn (-1: not drawn)

@@ -192,6 +192,7 @@ bool TBookmarkListEh::SelectedCurrentRow() {
 
 void TBookmarkListEh::SetSelectedCurrentRow(bool value) {
     const TBookmark current = CurrentBookmark();
+    if (current.empty()) return;  // an empty data set has no row to select
     int index;
     if (Find(current, index) == value) return;
     if (value)

@@ -6,6 +6,7 @@
 #include "DBGridEh.h"
 #include "DBGridEhClipboard.h"
 #include "DBGridEhSelection.h"
+#include "DataSetWalk.h"
 #include "Dialogs.h"
 
 #include <imm.h>
@@ -519,6 +520,38 @@ void TCustomDBGridEh::ClearGridSelection() {
 
 void TCustomDBGridEh::SelectAllRows() { Selection()->SelectAllCells(); }
 
+void TCustomDBGridEh::SelectAnchorRange() {
+    TDataSet* ds = DataSet();
+    anchorOrder_ = ds->OrderGeneration();
+    if (!ds->BookmarkValid(selectionAnchor_) || ds->IsEmpty()) return;
+    TBookmarkListEh* rows = SelectedRowBookmarks();
+    const TBookmark current = ds->Bookmark();
+    const int direction = ds->CompareBookmarks(selectionAnchor_, current) < 0 ? 1 : -1;
+    TDataSetWalkScope walk(ds);
+    ds->GotoBookmark(selectionAnchor_);
+    for (;;) {
+        rows->SetSelectedCurrentRow(selectSet_);
+        if (ds->CompareBookmarks(ds->Bookmark(), current) == 0 || ds->MoveBy(direction) == 0) break;
+    }
+}
+
+void TCustomDBGridEh::SelectAllAsRows() {
+    TDataSet* ds = DataSet();
+    if (SelectionType() != gstAll || !DataLink()->Active() || !ds) return;
+    std::vector<TBookmark> marks;
+    if (!ds->IsEmpty()) {
+        TDataSetWalkScope walk(ds);
+        marks.reserve(static_cast<std::size_t>(ds->RecordCount()));
+        for (ds->First(); !ds->Eof(); ds->Next()) marks.push_back(ds->Bookmark());
+    }
+    Selection()->ClearSelection();
+    TBookmarkListEh* rows = SelectedRowBookmarks();
+    for (const TBookmark& mark : marks) rows->InsertBookmark(mark);
+    if (rows->Count() > 0) Selection()->SetSelectionType(gstRecordBookmarks);
+    InvalidateGrid();
+    SelectionChanged();
+}
+
 void TCustomDBGridEh::RefreshEditor() { InvalidateEditor(); }
 
 void TCustomDBGridEh::ShowCellEditor() { ShowEditor(); }
@@ -567,7 +600,7 @@ void TCustomDBGridEh::SelectDataColumn(int gridCol, int direction, bool extendRe
 void TCustomDBGridEh::MoveRowsSelecting(bool select, int distance, bool noRect, bool toEnd) {
     TGridDataLinkEh* link = DataLink();
     TDataSet* ds = link->DataSet();
-    if (!link->Active() || !ds || (distance == 0 && !toEnd)) return;
+    if (!link->Active() || !ds || ds->IsEmpty() || (distance == 0 && !toEnd)) return;
     const bool rowsApply = noRect || SelectionType() == gstRecordBookmarks || !RectSelectionApplies();
     if (!rowsApply) {
         if (select) ExtendRectToCurrent(true);
@@ -597,8 +630,11 @@ void TCustomDBGridEh::MoveRowsSelecting(bool select, int distance, bool noRect, 
                 if (!select) {
                     ClearGridSelection();
                 } else {
-                    if (!extending_) {
+                    // An anchor whose row is gone (deleted meanwhile) starts the extension anew.
+                    if (!extending_ || !ds->BookmarkValid(selectionAnchor_)) {
+                        if (toggleSelection_) SelectAllAsRows();
                         selectionAnchor_ = ds->Bookmark();
+                        anchorOrder_ = ds->OrderGeneration();
                         selectSet_ = toggleSelection_ ? !rows->SelectedCurrentRow() : true;
                         rows->SetSelectedCurrentRow(selectSet_);
                         extending_ = true;
@@ -611,6 +647,7 @@ void TCustomDBGridEh::MoveRowsSelecting(bool select, int distance, bool noRect, 
             if (link->MoveBy(step) == 0) break;
             if (multi && select && !back) rows->SetSelectedCurrentRow(selectSet_);
         }
+        if (multi && select && extending_ && ds->OrderGeneration() != anchorOrder_) SelectAnchorRange();
     } catch (...) {
         if (batch) ds->EnableControls();
         throw;

@@ -281,6 +281,7 @@ bool TCustomDBGridEh::PressOnIndicatorTitle(const TMousePress& press) {
 void TCustomDBGridEh::SelectAllOrNothingByIndicator() {
     if (SelectionType() != gstNon) {
         Selection()->ClearSelection();
+        extending_ = false;  // a cleared selection ends the Shift extension's anchor
         InvalidateGrid();
     } else {
         SelectAllRows();
@@ -389,8 +390,9 @@ void TCustomDBGridEh::SelectRowsByPress(const TMousePress& press, const TRecordP
         if (!record.MoveNow) {
             MoveRowsSelecting(true, dataRow - record.OldDataRow, true, false);
         } else {
-            if (!extending_) {
+            if (!extending_ || !ds->BookmarkValid(selectionAnchor_)) {
                 selectionAnchor_ = ds->Bookmark();
+                anchorOrder_ = ds->OrderGeneration();
                 selectSet_ = true;
                 extending_ = true;
             }
@@ -398,12 +400,14 @@ void TCustomDBGridEh::SelectRowsByPress(const TMousePress& press, const TRecordP
         }
     } else {
         if (toggleSelection_) {
+            SelectAllAsRows();
             rows->SetSelectedCurrentRow(!rows->SelectedCurrentRow());
         } else if (press.Button == mbLeft) {
             ClearGridSelection();
             rows->SetSelectedCurrentRow(true);
         }
         selectionAnchor_ = ds->Bookmark();
+        anchorOrder_ = ds->OrderGeneration();
         selectSet_ = rows->SelectedCurrentRow();
         extending_ = true;
     }

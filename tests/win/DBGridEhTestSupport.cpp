@@ -12,6 +12,7 @@ namespace {
 struct TRecorder {
     std::vector<TTextRecord> Records;
     TColor TextColor = clBlack;
+    TColor Background = clWhite;
     UINT TextAlign = TA_LEFT;
 };
 
@@ -33,6 +34,9 @@ int CALLBACK EnumRecord(HDC, HANDLETABLE*, const ENHMETARECORD* record, int, LPA
         recorder->TextColor = static_cast<TColor>(color->crColor);
         break;
     }
+    case EMR_SETBKCOLOR:
+        recorder->Background = static_cast<TColor>(reinterpret_cast<const EMRSETBKCOLOR*>(record)->crColor);
+        break;
     case EMR_SETTEXTALIGN:
         recorder->TextAlign = reinterpret_cast<const EMRSETTEXTALIGN*>(record)->iMode;
         break;
@@ -48,6 +52,8 @@ int CALLBACK EnumRecord(HDC, HANDLETABLE*, const ENHMETARECORD* record, int, LPA
             r.Clip = TRect{text->emrtext.rcl.left, text->emrtext.rcl.top, text->emrtext.rcl.right,
                            text->emrtext.rcl.bottom};
         r.TextColor = recorder->TextColor;
+        r.Opaque = (text->emrtext.fOptions & ETO_OPAQUE) != 0;
+        r.Background = recorder->Background;
         recorder->Records.push_back(r);
         break;
     }

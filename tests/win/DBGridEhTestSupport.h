@@ -95,6 +95,8 @@ struct TTextRecord {
     TPoint Origin;     // where the text starts (left of the reference point for right-aligned text)
     TRect Clip;        // the clipping/opaque rectangle (empty when none)
     TColor TextColor = clBlack;
+    bool Opaque = false;          // the text fills its clipping rectangle with Background first
+    TColor Background = clWhite;  // the background colour set when the text was written
 };
 
 // Paints the grid into an enhanced metafile and answers its text calls in order.
