@@ -2,6 +2,7 @@
 
 #include "U_DataLogic.h"
 #include "Dialogs.h"
+#include "Encoding.h"
 #include "FormFields.h"
 #include "ScopeGuards.h"
 #include "U_AddCust.h"
@@ -92,15 +93,24 @@ void TFrm_Tree::FormCreate(TObject*) {
     Edit_Code->SetText(String());
     Edit_Name->SetText(String());
     const String connection = Frm_Data->ADOConnection1->ConnectionString();
-    Qry_repeat->SetConnectionString(connection);
-    Qry->SetConnectionString(connection);
-    Qry_Hy->SetConnectionString(connection);
+    for (TADOQuery* query : {Qry_repeat, Qry, Qry_Hy}) {
+        query->SetConnectionString(connection);
+        // A file another program holds is waited for as long as everywhere else.
+        query->OwnConnectionTimeout = Frm_Data->ADOConnection1->ConnectionTimeout();
+    }
 }
 
 void TFrm_Tree::FormShow(TObject*) {
     SetCaption(TreeCaption);
-    FillCategoryTree(TreeView1, TreeTable, TreeCaption);
-    OpenQuery(Qry_Hy, CategoryTableSql(TreeTable));
+    try {
+        FillCategoryTree(TreeView1, TreeTable, TreeCaption);
+        OpenQuery(Qry_Hy, CategoryTableSql(TreeTable));
+    } catch (...) {
+        // A tree that cannot be read is not offered for editing: the failure is said and the
+        // dialog closes (the show is still under way; the close comes next).
+        Application->HandleException(this);
+        PostMessageW(Handle(), WM_CLOSE, 0, 0);
+    }
 }
 
 void TFrm_Tree::FormKeyDown(TObject*, WORD& Key, TShiftState Shift) {
@@ -256,12 +266,13 @@ void TFrm_Tree::SaveNew() {
             Edit_Code->SetFocus();
         return;
     }
-    if (!NameGiven())
+    if (!NameGiven() || !NameFits())
         return;
-    Qry_Hy->Append();
-    Qry_Hy->FieldByName("code")->SetAsString(code);
-    Qry_Hy->FieldByName("name")->SetAsString(name);
-    Qry_Hy->Post();
+    PostCategoryRow([&] {
+        Qry_Hy->Append();
+        Qry_Hy->FieldByName("code")->SetAsString(code);
+        Qry_Hy->FieldByName("name")->SetAsString(name);
+    });
     // Under the node of the parent code (the selected node or its parent when the code is the
     // one proposed).
     TTreeNode* parent = NodeOfCode(code.substr(0, code.size() - 2));
@@ -277,6 +288,31 @@ void TFrm_Tree::SaveNew() {
         parent->Expand(false);
     added->SetSelected(true);
     ShowNodeFields(added);
+}
+
+bool TFrm_Tree::NameFits() {
+    const int size = Qry_Hy->FieldByName("name")->Size();
+    if (size <= 0 || Utf8Length(Trim(Edit_Name->Text())) <= static_cast<std::size_t>(size))
+        return true;
+    Inform(TreeTexts::NameTooLongHead + std::to_string(size) + TreeTexts::NameTooLongTail);
+    Edit_Name->SetFocus();
+    return false;
+}
+
+void TFrm_Tree::PostCategoryRow(const std::function<void()>& fill) {
+    try {
+        fill();
+        Qry_Hy->Post();
+    } catch (...) {
+        // Nothing of the refused row stays behind to be written by the next save.
+        try {
+            if (Qry_Hy->Active() && Qry_Hy->State() != dsBrowse)
+                Qry_Hy->Cancel();
+        } catch (...) {
+            LogFailedCleanup("cancelling a refused category row");
+        }
+        throw;
+    }
 }
 
 bool TFrm_Tree::NameGiven() {
@@ -300,12 +336,15 @@ void TFrm_Tree::SaveName() {
     TTreeNode* node = NodeOfCode(code);
     if (!node)
         return;
+    OpenQuery(Qry_Hy, CategoryCodeSql(TreeTable, code));
+    if (!NameFits())
+        return;
+    PostCategoryRow([&] {
+        Qry_Hy->Edit();
+        Qry_Hy->FieldByName("name")->SetAsString(name);
+    });
     Edit_Code->SetEnabled(false);
     Edit_Name->SetEnabled(false);
-    OpenQuery(Qry_Hy, CategoryCodeSql(TreeTable, code));
-    Qry_Hy->Edit();
-    Qry_Hy->FieldByName("name")->SetAsString(name);
-    Qry_Hy->Post();
     node->SetText(code + "-" + name);
     SetBrowsing(true);
 }

@@ -87,6 +87,10 @@ private:
     void SaveName();
     // An empty name is refused with a message (the name field gets the focus).
     bool NameGiven();
+    // Whether the typed name fits the table's name column (Qry_Hy open on the table); else says so.
+    bool NameFits();
+    // Posts the row of Qry_Hy that `fill` set; a refused post leaves nothing pending.
+    void PostCategoryRow(const std::function<void()>& fill);
     // The node whose code is `code` (the root for an empty code); nullptr when none shows it.
     TTreeNode* NodeOfCode(const String& code);
 };

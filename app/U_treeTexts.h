@@ -21,6 +21,9 @@ inline constexpr const char* NoDeeperLevel = "分类最多五级,不能再增加
 
 // A new node or a name change without a name.
 inline constexpr const char* NameEmpty = "名称不能为空!";
+// A name longer than its column: NameTooLongHead + the column's size + NameTooLongTail.
+inline constexpr const char* NameTooLongHead = "名称不能超过";
+inline constexpr const char* NameTooLongTail = "个字符!";
 
 // Refusals of a name change.
 inline constexpr const char* RenameNoCode = "请点击取消按钮再重新选择一个节点进行编辑!";

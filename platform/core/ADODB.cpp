@@ -456,6 +456,7 @@ TADOConnection* TADOQuery::ActiveConnection() {
         if (!ownConnection_) {
             ownConnection_.reset(new TADOConnection(nullptr));
             ownConnection_->SetConnectionString(connectionString_);
+            ownConnection_->SetConnectionTimeout(OwnConnectionTimeout);
             ownConnection_->RegisterDataSet(this);
         }
         connection = ownConnection_.get();

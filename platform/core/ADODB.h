@@ -153,9 +153,11 @@ public:
 
     TADOConnection* Connection() const { return connection_; }
     void SetConnection(TADOConnection* connection);
-    // A query with a connection string (and no Connection) opens a connection of its own.
+    // A query with a connection string (and no Connection) opens a connection of its own, which
+    // waits OwnConnectionTimeout seconds for a file another program holds.
     const String& ConnectionString() const { return connectionString_; }
     void SetConnectionString(const String& text);
+    int OwnConnectionTimeout = 15;
 
     // Master data source: `:name` parameters take the master's current field of that name.
     TDataSource* DataSource() const;

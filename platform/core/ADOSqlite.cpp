@@ -219,7 +219,17 @@ void SqliteConnection::Open(const String& path, const String& password, int busy
 
     std::string digest, error;
     const int recorded = sqldialect::ReadRecordedDigest(db, &digest, &error);
-    if (recorded < 0) fail("it is not a database file of this program (" + error + ").");
+    if (recorded < 0) {
+        // A file another program holds is said as every other statement says it.
+        const TDatabaseFault kind = DatabaseFaultOf(sqlite3_extended_errcode(db));
+        if (kind == TDatabaseFault::InUse) {
+            const char* name = sqlite3_db_filename(db, "main");
+            const String file = name && *name ? String(name) : path;
+            sqlite3_close(db);
+            throw EDatabaseFileError(kind, DatabaseFaultMessage(kind, file), error);
+        }
+        fail("it is not a database file of this program (" + error + ").");
+    }
     if (recorded == 1 && digest != sqldialect::PasswordDigest(password)) fail("the database password is not valid.");
     db_ = db;
     path_ = path;

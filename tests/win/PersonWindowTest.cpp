@@ -26,6 +26,7 @@
 
 #include <commctrl.h>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <atomic>
 #include <cstring>
@@ -606,6 +607,125 @@ TEST_F(PersonWindowTest, CategoryDialogRefusesBadCodesAndStaysInTheAddingState) 
     Frm_Main->Cust_CategoryExecute(nullptr);
     EXPECT_TRUE(answer.Seen());
     EXPECT_EQ(Count("select count(*) as n from Cust_Category"), before);
+}
+
+TEST_F(PersonWindowTest, CategoryDialogRefusesALongNameAndARefusedSaveLeavesNothingPending) {
+    LogIn(0, "");
+    // Another program's rule refuses one name: the row is refused when it is written.
+    Frm_Data->ADOConnection1->Execute("create trigger refuse_full before insert on Cust_Category "
+                                      "when new.name = '满盘类别' begin select raise(abort, 'refused'); end");
+    String fiftyOne;
+    for (int i = 0; i < 51; ++i) fiftyOne += "长";
+    auto save = [&](TFrm_Tree* tree) {
+        try {
+            tree->TB_SaveClick(tree->TB_Save);
+        } catch (...) {
+            Application->HandleException(nullptr);
+        }
+    };
+    TModalAnswer<TFrm_Tree> answer([&](TFrm_Tree* tree) {
+        tree->TreeView1->Items()->Item(0)->SetSelected(true);
+        // A name over the column's 50 characters: said in Chinese before anything is written;
+        // the adding goes on, and a shorter name is saved once.
+        tree->TB_AddClick(nullptr);
+        tree->Edit_Code->SetText("06");
+        tree->Edit_Name->SetText(fiftyOne);
+        save(tree);
+        ASSERT_EQ(app_.Boxes.size(), 1u);
+        EXPECT_EQ(app_.Boxes[0].Text, "名称不能超过50个字符!");
+        EXPECT_TRUE(tree->TB_Save->Enabled());
+        app_.Boxes.clear();
+        tree->Edit_Name->SetText("短名");
+        save(tree);
+        EXPECT_TRUE(app_.Boxes.empty()) << app_.Boxes[0].Text;
+        EXPECT_NE(NodeWithText(tree->TreeView1, "06-短名"), nullptr);
+        // A row the file refuses: cancelled, then another category is added.
+        tree->TreeView1->Items()->Item(0)->SetSelected(true);
+        tree->TB_AddClick(nullptr);
+        tree->Edit_Code->SetText("07");
+        tree->Edit_Name->SetText("满盘类别");
+        save(tree);
+        ASSERT_EQ(app_.Boxes.size(), 1u);
+        EXPECT_NE(app_.Boxes[0].Text.find("refused"), String::npos) << app_.Boxes[0].Text;
+        app_.Boxes.clear();
+        tree->TB_CancelClick(nullptr);
+        tree->TreeView1->Items()->Item(0)->SetSelected(true);
+        tree->TB_AddClick(nullptr);
+        tree->Edit_Code->SetText("08");
+        tree->Edit_Name->SetText("另一个");
+        save(tree);
+        EXPECT_TRUE(app_.Boxes.empty()) << app_.Boxes[0].Text;
+        // A long name for a name change: refused, nothing written.
+        NodeWithText(tree->TreeView1, "06-短名")->SetSelected(true);
+        tree->TB_EditClick(nullptr);
+        tree->Edit_Name->SetText(fiftyOne);
+        save(tree);
+        ASSERT_EQ(app_.Boxes.size(), 1u);
+        EXPECT_EQ(app_.Boxes[0].Text, "名称不能超过50个字符!");
+        app_.Boxes.clear();
+        tree->TB_CancelClick(nullptr);
+        tree->TB_CloseClick(nullptr);
+    });
+    Frm_Main->Cust_CategoryExecute(nullptr);
+    EXPECT_TRUE(answer.Seen());
+    EXPECT_EQ(Count("select count(*) as n from Cust_Category where code='06' and name='短名'"), 1);
+    EXPECT_EQ(Count("select count(*) as n from Cust_Category where code='07'"), 0);
+    EXPECT_EQ(Count("select count(*) as n from Cust_Category where code='08' and name='另一个'"), 1);
+    EXPECT_EQ(Count("select count(*) as n from Cust_Category where name is null or trim(name) = ''"), 0);
+}
+
+TEST_F(PersonWindowTest, CategoryDialogUnderALockSaysSoAndClosesWhenItCannotRead) {
+    LogIn(0, "");
+    const String file = PathToUtf8(folder_.Path() / "DataBase" / "Custom.mdb");
+    sqlite3* other = nullptr;
+    auto hold = [&] {
+        ASSERT_EQ(sqlite3_open_v2(file.c_str(), &other, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    };
+    auto release = [&] {
+        sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(other);
+        other = nullptr;
+    };
+    // The save's own connection meets the lock: the same words as every other command.
+    TModalAnswer<TFrm_Tree> answer([&](TFrm_Tree* tree) {
+        tree->TreeView1->Items()->Item(0)->SetSelected(true);
+        tree->TB_AddClick(nullptr);
+        tree->Edit_Code->SetText("06");
+        tree->Edit_Name->SetText("锁着");
+        hold();
+        try {
+            tree->TB_SaveClick(tree->TB_Save);
+        } catch (...) {
+            Application->HandleException(nullptr);
+        }
+        release();
+        ASSERT_EQ(app_.Boxes.size(), 1u);
+        EXPECT_NE(app_.Boxes[0].Text.find("正被其他程序使用"), String::npos) << app_.Boxes[0].Text;
+        app_.Boxes.clear();
+        // Once the other program lets go, the same save stores the category once.
+        tree->TB_SaveClick(tree->TB_Save);
+        EXPECT_TRUE(app_.Boxes.empty());
+        tree->TB_CloseClick(nullptr);
+    });
+    Frm_Main->Cust_CategoryExecute(nullptr);
+    EXPECT_TRUE(answer.Seen());
+    EXPECT_EQ(Count("select count(*) as n from Cust_Category where code='06' and name='锁着'"), 1);
+
+    // A tree that cannot be read: the lock is said and no empty dialog stays open.
+    sqlite3_busy_timeout(Frm_Data->ADOConnection1->Database().Handle(), 300);
+    hold();
+    int dialogs = 0;
+    TModalAnswer<TFrm_Tree> never([&](TFrm_Tree* tree) {
+        ++dialogs;
+        tree->TB_CloseClick(nullptr);
+    });
+    Frm_Main->Cust_CategoryExecute(nullptr);
+    release();
+    EXPECT_EQ(dialogs, 0) << "the dialog was left open over an empty tree";
+    ASSERT_EQ(app_.Boxes.size(), 1u);
+    EXPECT_NE(app_.Boxes[0].Text.find("正被其他程序使用"), String::npos) << app_.Boxes[0].Text;
+    app_.Boxes.clear();
 }
 
 TEST_F(PersonWindowTest, CategoryDialogRenamesAndDeletesTheSelectedNode) {
