@@ -298,7 +298,8 @@ void TFrm_Main::DelCustExecute(TObject*) {
         VLOG_WARN(LogMain, "deleting person %s: %s", f.Person.c_str(), f.Reason.c_str());
         String text = MainTexts::DeletePersonFailed;
         if (!f.Person.empty()) text += "\n" + f.Person;
-        if (f.FileFault || f.Conflict) text += "\n" + f.Reason;
+        // A failure that is no one person's says why.
+        if (f.FileFault || f.Conflict || f.Person.empty()) text += "\n" + f.Reason;
         if (f.FileFault && outcome.StoppedByFileFault) text += "\n" + NotDeletedText(outcome);
         if (text.back() == '\n') text.pop_back();
         MessageDlg(text, mtConfirmation, TMsgDlgButtons{mbOK});

@@ -10,9 +10,12 @@
 #include "U_DataLogic.h"
 #include "U_MainTexts.h"
 
+#include <sqlite3.h>
+
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <random>
 
 namespace fs = std::filesystem;
@@ -231,23 +234,19 @@ bool PersonsOwnedBy(TADOQuery* persons, const std::vector<TBookmark>& bookmarks,
     return true;
 }
 
-void DeletePersonWithLinkedRows(TADOConnection* connection, TADOQuery* persons, TADOQuery* temp) {
+namespace {
+
+// Deletes the current person of `persons` after `linkedRows` (which reads what it needs first and
+// then deletes the person's linked rows) in one transaction of `connection`; on failure the
+// transaction is rolled back and the failure raised.
+template <class LinkedRows>
+void DeletePersonAfter(TADOConnection* connection, TADOQuery* persons, LinkedRows linkedRows) {
     const String code = persons->FieldByName("CustCode")->AsString();
     // Without a code no row can refer to the person: only the person goes.
-    std::vector<String> bills;
-    if (!code.empty()) {
-        OpenQuery(temp, "select * from T_Bill where CustCode=" + CodeInSql(code));
-        for (temp->First(); !temp->Eof(); temp->Next()) bills.push_back(temp->FieldByName("BillCode")->AsString());
-        temp->Close();
-    }
+    auto deleteLinked = code.empty() ? std::function<void()>() : linkedRows(code);
     connection->BeginTrans();
     try {
-        if (!code.empty()) {
-            ExecQuery(temp, "delete from Contact where CustCode=" + CodeInSql(code));
-            ExecWithText(temp, "delete from T_Schedule where CustCode=:text", code);
-            ExecQuery(temp, "delete from T_Bill where CustCode=" + CodeInSql(code));
-            for (const String& bill : bills) ExecWithText(temp, "delete from T_BillDetail where BillCode=:text", bill);
-        }
+        if (deleteLinked) deleteLinked();
         persons->Delete();
         connection->CommitTrans();
     } catch (...) {
@@ -260,6 +259,97 @@ void DeletePersonWithLinkedRows(TADOConnection* connection, TADOQuery* persons, 
         throw;
     }
 }
+
+// Binds a person's code where the statement compares it as the code stands in a statement: a
+// plain number as a number, anything else as a text (CodeInSql).
+void BindCode(SqliteStatement& statement, int index, const String& code) {
+    if (CodeInSql(code) == code) {
+        sqlite3_bind_int64(statement.Handle(), index, std::stoll(code));
+    } else {
+        sqlite3_bind_text(statement.Handle(), index, code.c_str(), int(code.size()), SQLITE_TRANSIENT);
+    }
+}
+
+void BindText(SqliteStatement& statement, int index, const String& text) {
+    sqlite3_bind_text(statement.Handle(), index, text.c_str(), int(text.size()), SQLITE_TRANSIENT);
+}
+
+// Runs `statement` once to its end and makes it ready for the next person.
+void RunOnce(SqliteStatement& statement) {
+    try {
+        while (statement.Step()) {
+        }
+    } catch (...) {
+        statement.Reset();
+        throw;
+    }
+    statement.Reset();
+}
+
+}  // namespace
+
+void DeletePersonWithLinkedRows(TADOConnection* connection, TADOQuery* persons, TADOQuery* temp) {
+    DeletePersonAfter(connection, persons, [temp](const String& code) {
+        std::vector<String> bills;
+        OpenQuery(temp, "select * from T_Bill where CustCode=" + CodeInSql(code));
+        for (temp->First(); !temp->Eof(); temp->Next()) bills.push_back(temp->FieldByName("BillCode")->AsString());
+        temp->Close();
+        return std::function<void()>([temp, code, bills] {
+            ExecQuery(temp, "delete from Contact where CustCode=" + CodeInSql(code));
+            ExecWithText(temp, "delete from T_Schedule where CustCode=:text", code);
+            ExecQuery(temp, "delete from T_Bill where CustCode=" + CodeInSql(code));
+            for (const String& bill : bills) ExecWithText(temp, "delete from T_BillDetail where BillCode=:text", bill);
+        });
+    });
+}
+
+namespace {
+
+// The statements of DeletePersonWithLinkedRows, made once for the many persons of one delete: the
+// same reads and deletes, each person's values bound.
+class TPersonDeleteStatements {
+public:
+    explicit TPersonDeleteStatements(SqliteConnection& db)
+        : bills_(db.Prepare("select BillCode from T_Bill where CustCode=?")),
+          contacts_(db.Prepare("delete from Contact where CustCode=?")),
+          activities_(db.Prepare("delete from T_Schedule where CustCode=?")),
+          billRows_(db.Prepare("delete from T_Bill where CustCode=?")),
+          lines_(db.Prepare("delete from T_BillDetail where BillCode=?")) {}
+
+    void Delete(TADOConnection* connection, TADOQuery* persons) {
+        DeletePersonAfter(connection, persons, [this](const String& code) {
+            std::vector<String> bills;
+            BindCode(bills_, 1, code);
+            try {
+                while (bills_.Step()) {
+                    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(bills_.Handle(), 0));
+                    bills.push_back(text ? String(text, std::size_t(sqlite3_column_bytes(bills_.Handle(), 0))) : String());
+                }
+            } catch (...) {
+                bills_.Reset();
+                throw;
+            }
+            bills_.Reset();
+            return std::function<void()>([this, code, bills] {
+                BindCode(contacts_, 1, code);
+                RunOnce(contacts_);
+                BindText(activities_, 1, code);
+                RunOnce(activities_);
+                BindCode(billRows_, 1, code);
+                RunOnce(billRows_);
+                for (const String& bill : bills) {
+                    BindText(lines_, 1, bill);
+                    RunOnce(lines_);
+                }
+            });
+        });
+    }
+
+private:
+    SqliteStatement bills_, contacts_, activities_, billRows_, lines_;
+};
+
+}  // namespace
 
 namespace {
 
@@ -354,9 +444,12 @@ TPersonDeleteOutcome RunPersonDelete(TADOConnection* connection, TADOQuery* pers
     if (marks.empty() && persons->Active() && !persons->IsEmpty()) marks.push_back(persons->Bookmark());
     outcome.Total = int(marks.size());
     if (marks.empty()) return outcome;
+    // The scratch query is left closed, as the statements it would run leave it.
+    temp->Close();
     TControlsAway away(persons);
     TPersonDeleteBatch batch(connection, outcome);
-    // A failed write of the batch: the failure is the file's (nothing else fails at a commit).
+    // A failure that is no one person's (the statements cannot be made, the batch cannot be
+    // written): the delete stops.
     auto writeFailed = [&](const std::exception& e) {
         const auto* file = dynamic_cast<const EDatabaseFileError*>(&e);
         outcome.Failed.push_back(TFailedPersonDelete{String(), file ? file->Message : String(e.what()), file != nullptr,
@@ -364,6 +457,14 @@ TPersonDeleteOutcome RunPersonDelete(TADOConnection* connection, TADOQuery* pers
         outcome.Stopped = true;
         outcome.StoppedByFileFault = file != nullptr;
     };
+    std::optional<TPersonDeleteStatements> statements;
+    try {
+        statements.emplace(connection->Database());
+    } catch (const std::exception& e) {
+        writeFailed(e);
+        outcome.NotDone = outcome.Total;
+        return outcome;
+    }
     int done = 0;
     for (const TBookmark& mark : marks) {
         ++done;
@@ -373,7 +474,7 @@ TPersonDeleteOutcome RunPersonDelete(TADOConnection* connection, TADOQuery* pers
         const String label = PersonLabel(persons);
         batch.Open();
         try {
-            DeletePersonWithLinkedRows(connection, persons, temp);
+            statements->Delete(connection, persons);
             batch.Add();
         } catch (const EDatabaseFileError& e) {
             // Every later person would meet the same file: stop here, keeping what is written.

@@ -130,7 +130,9 @@ struct TPersonDeleteOutcome {
 };
 
 // Deletes the persons at `bookmarks` in order (the current person when none) with their linked
-// rows, each all or nothing (a save point of its own, written with the others of its moment). A
+// rows as DeletePersonWithLinkedRows does, its statements made once for all of them (`temp` is
+// left closed), each person all or nothing (a save point of its own, written with the others of
+// its moment). A
 // person failing by itself is rolled back and the others go on; a failure of the database file
 // stops the delete at that person. Bookmarks of rows that are gone meanwhile are skipped. The
 // list's controls are left alone until the end, when they see the list once.

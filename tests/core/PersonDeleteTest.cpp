@@ -243,6 +243,24 @@ TEST_F(PersonDeleteTest, AFaultOfTheFileStopsAtTheFirstPersonAndChangesNothing) 
     EXPECT_FALSE(session_->connection->InTransaction());
 }
 
+TEST_F(PersonDeleteTest, ADatabaseWithoutALinkedTableDeletesNoneAndSaysWhyOnce) {
+    // The program starts on a file that lacks the table.
+    session_.reset();
+    Session(path_).connection->Execute("drop table T_Bill");
+    session_ = std::make_unique<Session>(path_);
+    persons_ = session_->query;
+    OpenQuery(persons_, "select * from custom order by CustID");
+    const std::vector<TBookmark> marks{Mark(101), Mark(102), Mark(104)};
+    const TPersonDeleteOutcome outcome = RunPersonDelete(session_->connection, persons_, session_->NewQuery(), marks);
+    ASSERT_EQ(outcome.Failed.size(), 1u);
+    EXPECT_EQ(outcome.Failed[0].Person, "");
+    EXPECT_NE(outcome.Failed[0].Reason.find("T_Bill"), String::npos) << outcome.Failed[0].Reason;
+    EXPECT_TRUE(outcome.Stopped);
+    EXPECT_EQ(outcome.Deleted, 0);
+    EXPECT_EQ(persons_->RecordCount(), 4);
+    EXPECT_EQ(Scalar(path_, "select count(*) from custom"), "4");
+}
+
 #if !defined(_WIN32)
 // A child process deletes every person; it is killed at a random moment. Whatever it got to, the
 // file is sound and each person is there with all its rows or not at all.
