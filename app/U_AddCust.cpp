@@ -103,7 +103,13 @@ void TFrm_AddCust::ApplyFieldCaptions() {
 void TFrm_AddCust::ProposeNextCustCode() {
     TADOQuery* query = Frm_Data->Qry_Temp;
     OpenQuery(query, kMaxCustCodeSql);
-    Edit_Code->SetText(NextCustCodeText(query->FieldByName("T_Code")->AsString()));
+    String next = NextCustCodeText(query->FieldByName("T_Code")->AsString());
+    if (next.empty() && !query->FieldByName("T_Code")->IsNull()) {
+        // The largest number is the last there is: the lowest free one (none: the person types one).
+        OpenQuery(query, kLowestFreeCustCodeSql);
+        next = query->FieldByName("T_Code")->AsString();
+    }
+    Edit_Code->SetText(next);
 }
 
 void TFrm_AddCust::ResetForNext() {

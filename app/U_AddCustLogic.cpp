@@ -14,6 +14,8 @@ String NextCustCodeText(const String& largestCode) {
     std::int64_t value = 0;
     if (!trimmed.empty() && !TryStrToInt64(trimmed, value))
         value = 0;
+    // The number column holds 32-bit numbers: a proposal past them could never be saved.
+    if (value >= 2147483647) return String();
     return std::to_string(value + 1);
 }
 

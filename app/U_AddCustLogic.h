@@ -18,8 +18,13 @@ inline constexpr const char* kAddCustCaptionsSql = "select * From T_FieldShow wh
 inline constexpr const char* kMaxCustCodeSql = "select max(CustCode) as T_Code from Custom";
 inline constexpr const char* kContactOfPersonSql = "Select * From Contact where CustCode=:CustCode";
 
-// The number the dialog proposes after the largest `T_Code` (empty when the table is empty).
+// The number the dialog proposes after the largest `T_Code` (empty when the table is empty); empty
+// when the next one would not fit the number column (past 2147483647).
 String NextCustCodeText(const String& largestCode);
+// The lowest free number above another one, for when the largest number is the last there is.
+inline constexpr const char* kLowestFreeCustCodeSql =
+    "select min(CustCode) + 1 as T_Code from Custom c where CustCode >= 0 and CustCode < 2147483647 "
+    "and not exists (select 1 from Custom d where d.CustCode = c.CustCode + 1)";
 
 // "select * from Custom where CustCode=<n>" [" and CustID<><id>"].
 String CustCodeTakenSql(int code, std::optional<int> exceptCustId = std::nullopt);

@@ -11,7 +11,8 @@ TEST(AddCustLogicTest, NextNumberAfterTheLargest) {
     struct Row {
         const char* largest;
         const char* expected;
-    } rows[] = {{"", "1"}, {"0", "1"}, {"41", "42"}, {"  9", "10"}, {"2147483647", "2147483648"}, {"-3", "-2"}};
+    } rows[] = {{"", "1"}, {"0", "1"}, {"41", "42"}, {"  9", "10"}, {"2147483647", ""}, {"2147483646", "2147483647"}, {"-3", "-2"},
+                 {"9999999999", ""}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.largest);
         EXPECT_EQ(NextCustCodeText(row.largest), row.expected);

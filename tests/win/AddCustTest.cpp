@@ -219,6 +219,22 @@ TEST_F(AddCustTest, NumberingOffLeavesTheNumberEmptyAfterASave) {
     });
 }
 
+TEST_F(AddCustTest, NumberingAtTheTopOfTheRangeProposesANumberThatCanBeSaved) {
+    LogIn(0, "");
+    Frm_Data->IniFile->WriteInteger("FormConfig", "AutoCode", 1);
+    Frm_Data->ADOConnection1->Execute("update Custom set CustCode = 2147483647 where CustCode = (select max(CustCode) "
+                                      "from Custom)");
+    const String free = One("select min(CustCode) + 1 from Custom c where CustCode < 2147483647 and not exists "
+                            "(select 1 from Custom d where d.CustCode = c.CustCode + 1)");
+    InDialog(false, [&](TFrm_AddCust* d) {
+        EXPECT_TRUE(d->cb_Auto->Checked());
+        EXPECT_EQ(d->Edit_Code->Text(), free);
+        d->Edit_CustName->SetText("最后一号之后");
+        d->Btn_OKClick(d->Btn_OK);
+    });
+    EXPECT_EQ(Count("select count(*) from Custom where Company='最后一号之后' and CustCode=" + free), 1);
+}
+
 TEST_F(AddCustTest, F4PicksTheCategoryAndTheDialogRemembersIt) {
     LogIn(0, "");
     InDialog(false, [&](TFrm_AddCust* d) {
