@@ -128,6 +128,10 @@ void TFrm_Main::FormShow(TObject*) {
     } catch (const EInOutError&) {
         // Nothing uses it; most machines have no drive D:.
     }
+    // What an earlier run cut short (an export, a compaction) goes.
+    RemoveExportLeftovers(ProgramFolder() + kExportFolder);
+    if (Frm_Data && Frm_Data->ADOConnection1->Connected())
+        RemoveCompactionLeftovers(Frm_Data->ADOConnection1->Database().Path());
     ShowSoftInfo();
     Timer1->SetEnabled(true);
     ShowPersonWindow();

@@ -63,8 +63,42 @@ bool RenameOverFile(const String& from, const String& to, String& error) {
     return true;
 }
 
+namespace {
+
+// Removes the files of `folder` whose names `leftover` accepts; what cannot be removed stays.
+void RemoveFilesNamed(const String& folder, const std::function<bool(const String& name)>& leftover) {
+    std::error_code ec;
+    const fs::path path = Utf8ToPath(NativeFilePath(folder.empty() ? String(".") : folder));
+    for (fs::directory_iterator it(path, ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code kind;
+        if (!it->is_regular_file(kind)) continue;
+        const String name = PathToUtf8(it->path().filename());
+        if (!leftover(name)) continue;
+        std::error_code removed;
+        if (fs::remove(it->path(), removed))
+            VLOG_TRACE(LogCompact, "removed the leftover %s", name.c_str());
+    }
+}
+
+bool EndsWith(const String& text, const String& tail) {
+    return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+}  // namespace
+
+void RemoveCompactionLeftovers(const String& file) {
+    RemoveFilesNamed(FolderOf(file), [](const String& name) {
+        return name.rfind(kCompactTempPrefix, 0) == 0 && (EndsWith(name, ".tmp") || EndsWith(name, ".tmp-journal"));
+    });
+}
+
+void RemoveExportLeftovers(const String& folder) {
+    RemoveFilesNamed(folder, [](const String& name) { return EndsWith(name, ".part") && name.size() > 5; });
+}
+
 bool CompactDatabaseFile(const String& file, const String& password, const TReplaceFileFunction& replace,
                          String* error) {
+    RemoveCompactionLeftovers(file);
     const String copy = FreeTempName(FolderOf(file));
     String reason;
     try {

@@ -32,6 +32,12 @@ inline constexpr const char* kCompactTempPrefix = "~CP";
 bool CompactDatabaseFile(const String& file, const String& password, const TReplaceFileFunction& replace,
                          String* error = nullptr);
 
+// Removes what a compaction cut short left beside the database `file` (~CP<n>.tmp and its journal).
+// A copy another run still has open stays (the system refuses to remove it).
+void RemoveCompactionLeftovers(const String& file);
+// Removes the unfinished exports (<name>.part) a run cut short left in `folder`.
+void RemoveExportLeftovers(const String& folder);
+
 // ---- Another database ---------------------------------------------------------------------------
 
 // The password the other database's connection gives.

@@ -11,7 +11,9 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstring>
+#include <fstream>
 
 using namespace dbtest;
 
@@ -47,9 +49,9 @@ TEST(Compaction, KeepsEveryRowAndThePasswordAndShrinksTheFile) {
     const String persons = SqliteScalar(file, "select count(*) from custom");
     const String names = SqliteScalar(file, "select group_concat(Company, '|') from custom");
     const auto before = fs::file_size(file);
-    // A copy an earlier failed run left behind is not in the way, and stays untouched.
-    const String leftover = folder.File("~CP00000000.tmp");
-    { std::ofstream(leftover) << "left over"; }
+    // What an earlier run cut short left behind is removed; the folder's other files stay.
+    for (const char* name : {"~CP00000000.tmp", "~CP7679281F.tmp", "~CP7679281F.tmp-journal", "keep.tmp", "~CP.txt"})
+        std::ofstream(folder.File(name)) << "left over";
 
     String error;
     ASSERT_TRUE(CompactDatabaseFile(file, kDatabasePassword, RenameOverFile, &error)) << error;
@@ -63,7 +65,19 @@ TEST(Compaction, KeepsEveryRowAndThePasswordAndShrinksTheFile) {
     other->SetConnectionString(ConnectionStringFor(file, "wrong"));
     EXPECT_THROW(other->Open(), EADOError);
     other->Free();
-    EXPECT_EQ(CopiesIn(folder.Path()), std::vector<String>{"~CP00000000.tmp"});
+    EXPECT_EQ(CopiesIn(folder.Path()), std::vector<String>{"~CP.txt"});
+    EXPECT_TRUE(fs::exists(folder.File("keep.tmp")));
+}
+
+TEST(Compaction, UnfinishedExportsAreRemovedAndFinishedOnesStay) {
+    TempFolder folder;
+    for (const char* name : {"big.xls.part", "2026-12-13.txt.part", "big.xls", "list.txt", ".part", "part"})
+        std::ofstream(folder.File(name)) << "x";
+    RemoveExportLeftovers(folder.File(""));
+    std::vector<String> left;
+    for (const auto& entry : fs::directory_iterator(folder.Path())) left.push_back(PathToUtf8(entry.path().filename()));
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<String>{".part", "big.xls", "list.txt", "part"}));
 }
 
 TEST(Compaction, AutoNumbersContinueAfterTheCompactedRows) {

@@ -377,6 +377,23 @@ TEST_F(AppStartTest, MainWindowShowMakesExportSetsTheCaptionAndThePath) {
     EXPECT_TRUE(app_.Boxes.empty());
 }
 
+TEST_F(AppStartTest, WhatACrashedRunLeftBehindGoesAtTheNextStart) {
+    fs::create_directories(folder_.Path() / "Export");
+    for (const fs::path& file : {folder_.Path() / "Export" / "big.xls.part", folder_.Path() / "Export" / "big.xls",
+                                 folder_.Path() / "DataBase" / "~CP0F5AD95F.tmp",
+                                 folder_.Path() / "DataBase" / "~CP0F5AD95F.tmp-journal"})
+        std::ofstream(file) << "left";
+    CreateProgramForms();
+    Frm_Main->Show();
+    DrainMessages();
+    EXPECT_FALSE(fs::exists(folder_.Path() / "Export" / "big.xls.part"));
+    EXPECT_TRUE(fs::exists(folder_.Path() / "Export" / "big.xls")) << "a finished export stays";
+    EXPECT_FALSE(fs::exists(folder_.Path() / "DataBase" / "~CP0F5AD95F.tmp"));
+    EXPECT_FALSE(fs::exists(folder_.Path() / "DataBase" / "~CP0F5AD95F.tmp-journal"));
+    EXPECT_TRUE(fs::exists(folder_.Path() / "DataBase" / "Custom.mdb"));
+    EXPECT_TRUE(app_.Boxes.empty());
+}
+
 TEST_F(AppStartTest, ExportFolderThatCannotBeMadeIsReportedAndTheShowGoesOn) {
     std::ofstream(folder_.Path() / "Export") << "a file where the folder belongs";
     CreateProgramForms();
