@@ -499,6 +499,15 @@ String WhyNotCreated(const String& fileName, int error) {
     return "文件所在的文件夹不能写入";
 }
 
+// Whether a write that failed with `error` into a file of `folder` met a full disk: the system said
+// so, or the disk has (almost) no room left (a short write sets no error).
+bool DiskFull(const std::filesystem::path& folder, int error) {
+    if (error == ENOSPC) return true;
+    std::error_code ec;
+    const std::filesystem::space_info space = std::filesystem::space(folder.empty() ? "." : folder, ec);
+    return !ec && space.available < 1024 * 1024;
+}
+
 [[noreturn]] void NotWritten(const String& fileName, const String& cause) {
     throw EFCreateError("文件“" + fileName + "”没有写入：" + cause + "。原有的文件没有改变。");
 }
@@ -528,7 +537,7 @@ void WriteFileWhole(const String& fileName, const std::function<void(TStream& st
         const int error = errno;
         file.reset();
         removeTemporary();
-        NotWritten(fileName, error == ENOSPC ? String("磁盘已满") : String("写入时出错"));
+        NotWritten(fileName, DiskFull(target.parent_path(), error) ? String("磁盘已满") : String("写入时出错"));
     } catch (...) {
         file.reset();
         removeTemporary();
