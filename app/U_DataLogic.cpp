@@ -3,6 +3,8 @@
 #include "ADODB.h"
 #include "ADODialect.h"
 #include "Lists.h"
+#include "Log.h"
+#include "Transaction.h"
 
 String BuildConnectionString(const String& programFolder, const String& dbPath) {
     const String head = "Provider=Microsoft.Jet.OLEDB.4.0;User ID=admin;Data Source=";
@@ -29,27 +31,24 @@ namespace {
 
 // Runs `replace` while the database file cannot be taken by another writer: a read transaction
 // holds the file's shared lock (waiting the busy time for it) until `replace` is done. Inside a
-// transaction of the connection the lock is held already.
+// transaction of the connection the lock is held already. Nothing is written, so a commit that fails
+// after `replace` loses nothing: it is rolled back and logged, and the rows read stay.
 template <class F>
 void WithReadLock(TADOConnection* connection, F replace) {
     if (!connection || !connection->Connected() || connection->InTransaction()) {
         replace();
         return;
     }
-    connection->BeginTrans();
+    bool replaced = false;
     try {
-        connection->Database().Execute("select count(*) from sqlite_master");
-        replace();
-    } catch (...) {
-        try {
-            connection->RollbackTrans();
-        } catch (...) {
-        }
-        throw;
-    }
-    try {
-        connection->CommitTrans();  // a read transaction: nothing to write
-    } catch (...) {
+        RunInTransaction(connection, [&] {
+            connection->Database().Execute("select count(*) from sqlite_master");
+            replace();
+            replaced = true;
+        });
+    } catch (const std::exception& e) {
+        if (!replaced) throw;
+        VLOG_WARN(LogData, "ending the read lock of a list: %s", e.what());
     }
 }
 
@@ -61,23 +60,7 @@ void RefillQuery(TADOQuery* query, const String& sql) {
         OpenQuery(query, sql);
         return;
     }
-    // A statement the database refuses fails here, before anything is closed.
-    connection->Database().Prepare(sqldialect::AnalyseStatement(sql).text);
-    WithReadLock(connection, [&] {
-        const String previous = query->SQL()->Text();
-        try {
-            OpenQuery(query, sql);
-        } catch (...) {
-            if (!query->Active()) {
-                try {
-                    query->SQL()->SetText(previous);
-                    query->Open();
-                } catch (...) {
-                }
-            }
-            throw;
-        }
-    });
+    WithReadLock(connection, [&] { query->ReopenWith(sql); });
 }
 
 void RereadQuery(TADOQuery* query, const String& keyField) {

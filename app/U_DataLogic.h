@@ -20,12 +20,13 @@ void OpenQuery(TADOQuery* query, const String& sql);
 // The same, but executes the statement (delete, update, insert).
 void ExecQuery(TADOQuery* query, const String& sql);
 
-// Fills the open list `query` with `sql` as OpenQuery does, but a failure leaves the list as it was
-// (its rows, fields, sort and current row): the statement is checked and the database file's read
-// lock taken before the old rows go. A closed query is simply opened.
+// Fills the open list `query` with `sql` as OpenQuery does, but a failure at any step leaves the
+// list as it was (its statement, rows, fields with their titles, sort and current row): the new rows
+// are read under the database file's read lock before the old ones go. A closed query is simply
+// opened.
 void RefillQuery(TADOQuery* query, const String& sql);
 // Reads the open list `query` again from the database, keeping its fields, its sort and, by
-// `keyField`, its current row; a failure leaves the list as it was.
+// `keyField`, its current row; a failure at any step leaves the list as it was.
 void RereadQuery(TADOQuery* query, const String& keyField);
 
 // `value` as an SQL text literal, quotes doubled: O'Brien -> 'O''Brien'.

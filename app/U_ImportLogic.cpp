@@ -2,6 +2,7 @@
 
 #include "ADODB.h"
 #include "Encoding.h"
+#include "Transaction.h"
 #include "U_DataLogic.h"
 
 namespace {
@@ -28,24 +29,25 @@ TField* TargetField(TADOQuery* list, const TImportColumn& column, const char* ta
 }  // namespace
 
 void RecordHeaders(TADOConnection* connection, TADOQuery* temp, const TImportSheet& sheet) {
-    connection->BeginTrans();
+    // The headers are a help for the mapping: when they cannot be recorded, the mapping shows none.
     try {
-        connection->Execute("delete from T_Temp");
-        OpenQuery(temp, kImportTempSql);
-        for (int i = 1; i <= sheet.Columns; ++i) {
-            temp->Append();
-            temp->FieldByName("S_Field")->SetAsString(sheet.Text(1, i));
-            temp->FieldByName("CellID")->SetAsInteger(i);
-            temp->Post();
-        }
-        connection->CommitTrans();
+        RunInTransaction(
+            connection,
+            [&] {
+                connection->Execute("delete from T_Temp");
+                OpenQuery(temp, kImportTempSql);
+                for (int i = 1; i <= sheet.Columns; ++i) {
+                    temp->Append();
+                    temp->FieldByName("S_Field")->SetAsString(sheet.Text(1, i));
+                    temp->FieldByName("CellID")->SetAsInteger(i);
+                    temp->Post();
+                }
+            },
+            [&] {
+                if (temp->State() != dsBrowse && temp->Active()) temp->Cancel();
+                OpenQuery(temp, kImportTempSql);
+            });
     } catch (const std::exception&) {
-        try {
-            if (temp->State() != dsBrowse && temp->Active()) temp->Cancel();
-            if (connection->InTransaction()) connection->RollbackTrans();
-            OpenQuery(temp, kImportTempSql);
-        } catch (const std::exception&) {
-        }
     }
 }
 
@@ -105,22 +107,6 @@ constexpr const char* kNothingImported = "没有导入任何记录。";
 
 }  // namespace
 
-String FinishImportTransaction(TADOConnection* connection) {
-    try {
-        connection->CommitTrans();
-        return String();
-    } catch (const std::exception& e) {
-        String error = e.what();
-        try {
-            if (connection->InTransaction())
-                connection->RollbackTrans();
-        } catch (const std::exception& rollback) {
-            error += String("; ") + rollback.what();
-        }
-        return error;
-    }
-}
-
 namespace {
 
 // The target field of each of `columns` in `list`; with `skipName` a target "Name" is left out
@@ -171,14 +157,7 @@ void ReadListsAgain(const TImportTargets& targets) {
 // Sheet row `r` failed with `detail`: nothing of it stays; the rows before it do, unless they
 // cannot be committed. Raises what the operator is told.
 [[noreturn]] void FailSheetRow(const TImportTargets& targets, int r, int imported, String detail) {
-    try {
-        if (targets.Persons->State() != dsBrowse) targets.Persons->Cancel();
-        if (targets.Contacts->State() != dsBrowse) targets.Contacts->Cancel();
-        targets.Connection->RollbackTrans();
-    } catch (const std::exception& cleanup) {
-        detail += String("; ") + cleanup.what();
-    }
-    const String commitError = FinishImportTransaction(targets.Connection);
+    const String commitError = CommitOrRollBack(targets.Connection);
     try {
         ReadListsAgain(targets);
     } catch (const std::exception& cleanup) {
@@ -208,17 +187,24 @@ int ImportSheetRows(const TImportTargets& targets, const std::vector<TImportColu
     connection->BeginTrans();
     for (int r = 2; r <= sheet.Rows; ++r) {
         ++code;
-        connection->BeginTrans();
         try {
-            AppendSheetRow(targets.Persons, code, targets.OperatorName, personColumns, personFields, sheet, r);
-            AppendSheetRow(targets.Contacts, code, targets.OperatorName, contactColumns, contactFields, sheet, r);
-            connection->CommitTrans();
+            RunInTransaction(
+                connection,
+                [&] {
+                    AppendSheetRow(targets.Persons, code, targets.OperatorName, personColumns, personFields, sheet, r);
+                    AppendSheetRow(targets.Contacts, code, targets.OperatorName, contactColumns, contactFields, sheet,
+                                   r);
+                },
+                [&] {
+                    if (targets.Persons->State() != dsBrowse) targets.Persons->Cancel();
+                    if (targets.Contacts->State() != dsBrowse) targets.Contacts->Cancel();
+                });
             ++imported;
         } catch (const std::exception& e) {
             FailSheetRow(targets, r, imported, e.what());
         }
     }
-    const String commitError = FinishImportTransaction(connection);
+    const String commitError = CommitOrRollBack(connection);
     if (!commitError.empty()) {
         try {
             ReadListsAgain(targets);

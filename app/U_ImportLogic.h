@@ -57,11 +57,6 @@ struct TImportTargets {
     String OperatorName;            // the owner of the new rows
 };
 
-// Commits the connection's outermost transaction. When the commit fails, the transaction is rolled
-// back, so that the connection is left with none open (later writes would otherwise be lost at
-// disconnect); answers the error then, an empty text after a commit.
-String FinishImportTransaction(TADOConnection* connection);
-
 // Appends one person and one contact for each sheet row from 2 on: the person number continues
 // from the highest one, each row's texts go to their mapped columns (a person target "Name" is
 // left out), the owner is the operator. First every mapped cell is checked against its column's

@@ -7,6 +7,7 @@
 #include "Lists.h"
 #include "Log.h"
 #include "Streams.h"
+#include "Transaction.h"
 #include "U_DataLogic.h"
 #include "U_MainTexts.h"
 
@@ -163,43 +164,34 @@ String ContactListSql(bool allContacts, const String& operatorName) {
 
 namespace {
 
-// Runs `work` in a transaction of `connection`; on failure rolls back, reads `list` again and
-// raises the failure.
-template <class Work>
-void InTransaction(TADOConnection* connection, TADOQuery* list, Work work) {
-    connection->BeginTrans();
-    try {
-        work();
-        connection->CommitTrans();
-    } catch (...) {
-        try {
-            if (connection->InTransaction())
-                connection->RollbackTrans();
-            list->Close();
-            list->Open();
-        } catch (const std::exception& e) {
-            VLOG_WARN(LogCompact, "clean-up after a failed delete: %s", e.what());
-        }
-        throw;
-    }
+// `list` read again after a failed delete: the row the rollback took back shows again.
+void ReadAgain(TADOQuery* list) {
+    list->Close();
+    list->Open();
 }
 
 }  // namespace
 
 void DeleteGoodsWithLines(TADOConnection* connection, TADOQuery* goods, TADOQuery* temp) {
     const String code = goods->FieldByName("GoodsCode")->AsString();
-    InTransaction(connection, goods, [&] {
-        ExecQuery(temp, "delete from T_BillDetail where GoodsCode=" + QuotedSql(code));
-        goods->Delete();
-    });
+    RunInTransaction(
+        connection,
+        [&] {
+            ExecQuery(temp, "delete from T_BillDetail where GoodsCode=" + QuotedSql(code));
+            goods->Delete();
+        },
+        [&] { ReadAgain(goods); });
 }
 
 void DeleteBillWithLines(TADOConnection* connection, TADOQuery* bills, TADOQuery* del) {
-    InTransaction(connection, bills, [&] {
-        const String code = bills->FieldByName("BillCode")->AsString();
-        bills->Delete();
-        ExecQuery(del, "delete from T_BillDetail where BillCode=" + QuotedSql(code));
-    });
+    RunInTransaction(
+        connection,
+        [&] {
+            const String code = bills->FieldByName("BillCode")->AsString();
+            bills->Delete();
+            ExecQuery(del, "delete from T_BillDetail where BillCode=" + QuotedSql(code));
+        },
+        [&] { ReadAgain(bills); });
 }
 
 String ExcelExportFileName(const String& chosen) {
@@ -278,20 +270,15 @@ void DeletePersonAfter(TADOConnection* connection, TADOQuery* persons, LinkedRow
     const String code = persons->FieldByName("CustCode")->AsString();
     // Without a code no row can refer to the person: only the person goes.
     auto deleteLinked = code.empty() ? std::function<void()>() : linkedRows(code);
-    connection->BeginTrans();
-    try {
-        if (deleteLinked) deleteLinked();
-        persons->Delete();
-        connection->CommitTrans();
-    } catch (...) {
-        try {
+    RunInTransaction(
+        connection,
+        [&] {
+            if (deleteLinked) deleteLinked();
+            persons->Delete();
+        },
+        [&] {
             if (persons->State() != dsBrowse && persons->Active()) persons->Cancel();
-            if (connection->InTransaction()) connection->RollbackTrans();
-        } catch (const std::exception& e) {
-            VLOG_WARN(LogCompact, "rolling back a person delete: %s", e.what());
-        }
-        throw;
-    }
+        });
 }
 
 // Binds a person's code where the statement compares it as the code stands in a statement: a

@@ -291,7 +291,13 @@ void TADOConnection::CommitTrans() {
             transactionLevel_ = 0;
             throw EADOError("The transaction was rolled back by a failed statement; nothing was committed.");
         }
-        db_.Execute("COMMIT");
+        try {
+            db_.Execute("COMMIT");
+        } catch (...) {
+            // A commit the database ended with a rollback leaves no transaction to roll back.
+            if (!db_.InTransaction()) transactionLevel_ = 0;
+            throw;
+        }
     } else {
         db_.Execute("RELEASE vestrel_level" + std::to_string(transactionLevel_));
     }
@@ -302,7 +308,12 @@ void TADOConnection::RollbackTrans() {
     CheckConnected();
     if (transactionLevel_ == 0) throw EADOError("No transaction is active.");
     if (transactionLevel_ == 1) {
-        if (db_.InTransaction()) db_.Execute("ROLLBACK");
+        try {
+            if (db_.InTransaction()) db_.Execute("ROLLBACK");
+        } catch (...) {
+            if (!db_.InTransaction()) transactionLevel_ = 0;
+            throw;
+        }
     } else if (db_.InTransaction()) {
         const String name = "vestrel_level" + std::to_string(transactionLevel_);
         db_.Execute("ROLLBACK TO " + name);
@@ -421,7 +432,7 @@ std::vector<String> TADOQuery::SQLLines() const {
 void TADOQuery::SQLLinesChanged(TObject*) { SQLChanged(); }
 
 void TADOQuery::SQLChanged() {
-    if (Active()) Close();
+    if (Active() && !keepOpenOnSqlChange_) Close();
     if (ParamCheck) parameters_.SetNames(sqldialect::AnalyseStatement(sql_->Text()).parameters);
 }
 
@@ -502,6 +513,34 @@ void TADOQuery::Requery() {
         throw;
     }
     requerying_ = false;
+}
+
+void TADOQuery::ReopenWith(const String& text) {
+    if (!Active()) {
+        sql_->Clear();
+        sql_->Add(text);
+        Open();
+        return;
+    }
+    const String previous = sql_->Text();
+    auto setStatement = [this](auto change) {
+        keepOpenOnSqlChange_ = true;
+        try {
+            change();
+        } catch (...) {
+            keepOpenOnSqlChange_ = false;
+            throw;
+        }
+        keepOpenOnSqlChange_ = false;
+    };
+    ReopenReadingFirst(
+        [&] {
+            setStatement([&] {
+                sql_->Clear();
+                sql_->Add(text);
+            });
+        },
+        [&] { setStatement([&] { sql_->SetText(previous); }); });
 }
 
 void TADOQuery::BindParameters(SqliteStatement& statement) {
@@ -747,6 +786,38 @@ void TADOQuery::RaiseRowConflict(std::int64_t rowId) {
                                                                     " WHERE rowid=?");
     sqlite3_bind_int64(exists.Handle(), 1, rowId);
     throw ERowConflictError(exists.Step() ? TRowConflict::Changed : TRowConflict::Deleted, updateTable_);
+}
+
+namespace {
+
+struct TADOOpenResult : TDataSet::TOpenResult {
+    std::vector<std::int64_t> rowIds;
+    int rowIdColumn = -1;
+    std::vector<String> tableColumns;
+    String updateTable;
+};
+
+}  // namespace
+
+std::unique_ptr<TDataSet::TOpenResult> TADOQuery::TakeOpenResult() {
+    auto result = std::make_unique<TADOOpenResult>();
+    result->rowIds = std::move(rowIds_);
+    result->rowIdColumn = rowIdColumn_;
+    result->tableColumns = std::move(tableColumns_);
+    result->updateTable = std::move(updateTable_);
+    rowIds_.clear();
+    tableColumns_.clear();
+    updateTable_.clear();
+    return result;
+}
+
+void TADOQuery::PutBackOpenResult(std::unique_ptr<TOpenResult> taken) {
+    auto* result = dynamic_cast<TADOOpenResult*>(taken.get());
+    if (!result) return;
+    rowIds_ = std::move(result->rowIds);
+    rowIdColumn_ = result->rowIdColumn;
+    tableColumns_ = std::move(result->tableColumns);
+    updateTable_ = std::move(result->updateTable);
 }
 
 void TADOQuery::InternalClose() {

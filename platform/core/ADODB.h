@@ -79,11 +79,13 @@ public:
     // The database file the connection string names (after Data Source=).
     String DataSource() const { return ConnectionStringValue(connectionString_, "Data Source"); }
 
-    // Transactions; nested levels use save points. BeginTrans answers the new level.
+    // Transactions; nested levels use save points. BeginTrans answers the new level. A COMMIT or
+    // ROLLBACK that fails but leaves the database with no transaction leaves level 0 too.
     int BeginTrans();
     void CommitTrans();
     void RollbackTrans();
     bool InTransaction() const { return transactionLevel_ > 0; }
+    int TransactionLevel() const { return transactionLevel_; }
 
     // Runs one statement that returns no rows; answers the rows affected.
     int Execute(const String& sql);
@@ -177,14 +179,21 @@ public:
     // Runs the statement (delete, update, insert ...); answers the rows affected.
     int ExecSQL();
     int RowsAffected() const { return rowsAffected_; }
-    // Reads the rows again with the current parameter values, keeping the fields.
+    // Reads the rows again with the current parameter values, keeping the fields; when that fails,
+    // the rows shown stay.
     void Requery();
+    // Makes `text` the only line of the statement of the open query, reading its rows before the
+    // shown ones go; then closes and opens as Close and Open do. When the rows cannot be read, the
+    // query keeps its statement, rows, fields, sort and current row. A closed query is opened.
+    void ReopenWith(const String& text);
     // The table an updatable result writes to (empty when the result is read-only).
     const String& UpdateTable() const { return updateTable_; }
 
 protected:
     void InternalOpen() override;
     void InternalClose() override;
+    std::unique_ptr<TOpenResult> TakeOpenResult() override;
+    void PutBackOpenResult(std::unique_ptr<TOpenResult> result) override;
     void InternalPost(PostKind kind, dbstore::RowId row, std::vector<dbstore::Cell>& cells,
                       std::vector<String>& storage, const std::vector<bool>& changed) override;
     void InternalDelete(dbstore::RowId row) override;
@@ -236,6 +245,7 @@ private:
     TADOLockType lockType_ = ltOptimistic;
     TCursorLocation cursorLocation_ = clUseClient;
     bool requerying_ = false;
+    bool keepOpenOnSqlChange_ = false;
 };
 
 // Registers the data and ADO component classes and their published properties (called once at

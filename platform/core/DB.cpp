@@ -646,7 +646,17 @@ void TDataSet::SetActive(bool active) {
     }
 }
 
-void TDataSet::OpenCursor() {
+void TDataSet::SwapResult(TResultAside& aside) {
+    store_.Swap(aside.store);
+    view_.swap(aside.view);
+    natural_.swap(aside.natural);
+    columns_.swap(aside.columns);
+    std::unique_ptr<TOpenResult> own = TakeOpenResult();
+    PutBackOpenResult(std::move(aside.own));
+    aside.own = std::move(own);
+}
+
+void TDataSet::OpenCursor(TResultAside* read) {
     ++openSerial_;
     store_.Clear();
     view_.clear();
@@ -657,7 +667,10 @@ void TDataSet::OpenCursor() {
     calcRow_ = dbstore::kNoRow;
     opening_ = true;
     try {
-        InternalOpen();
+        if (read)
+            SwapResult(*read);
+        else
+            InternalOpen();
         if (defaultFields_) {
             DestroyDefaultFields();
             CreateDefaultFields();
@@ -738,10 +751,11 @@ void TDataSet::ReloadRows() {
     CheckActive();
     CheckBrowseMode();
     const std::vector<TColumnDef> previous = columns_;
+    // The rows shown stay aside until the new ones are read.
+    TResultAside shown;
+    SwapResult(shown);
+    const std::uint32_t shownSerial = openSerial_;
     ++openSerial_;
-    store_.Clear();
-    view_.clear();
-    natural_.clear();
     pendingRow_ = dbstore::kNoRow;
     calcRow_ = dbstore::kNoRow;
     opening_ = true;
@@ -749,7 +763,8 @@ void TDataSet::ReloadRows() {
         InternalOpen();
     } catch (...) {
         opening_ = false;
-        CloseCursor();
+        SwapResult(shown);
+        openSerial_ = shownSerial;
         throw;
     }
     opening_ = false;
@@ -777,6 +792,47 @@ void TDataSet::ReloadRows() {
     ++orderGeneration_;
     ++dataGeneration_;
     Resync();
+    FireEvent(TDataSetEventKind::AfterScroll);
+}
+
+void TDataSet::ReopenReadingFirst(const std::function<void()>& prepare, const std::function<void()>& undo) {
+    CheckActive();
+    CheckBrowseMode();
+    auto putBack = [&] {
+        try {
+            undo();
+        } catch (...) {
+            LogFailedCleanup("putting back what a failed reopening changed");
+        }
+    };
+    TResultAside shown;
+    SwapResult(shown);
+    calcRow_ = dbstore::kNoRow;
+    opening_ = true;
+    try {
+        prepare();
+        InternalOpen();
+    } catch (...) {
+        opening_ = false;
+        SwapResult(shown);
+        putBack();
+        throw;
+    }
+    opening_ = false;
+    TResultAside read;
+    SwapResult(read);
+    SwapResult(shown);
+    try {
+        FireEvent(TDataSetEventKind::BeforeClose);
+    } catch (...) {
+        putBack();
+        throw;
+    }
+    CloseCursor();
+    FireEvent(TDataSetEventKind::AfterClose);
+    FireEvent(TDataSetEventKind::BeforeOpen);
+    OpenCursor(&read);
+    FireEvent(TDataSetEventKind::AfterOpen);
     FireEvent(TDataSetEventKind::AfterScroll);
 }
 

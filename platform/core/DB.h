@@ -526,6 +526,13 @@ public:
     void AddListener(TDataSetEventKind kind, const void* owner, TListener listener, bool beforeHandler = false);
     void RemoveListeners(const void* owner);
 
+    // A descendant's own part of an open result (row identities, ...), set aside while the rows are
+    // read again and put back when that reading fails.
+    class TOpenResult {
+    public:
+        virtual ~TOpenResult() = default;
+    };
+
     // Reading a record other than the active one (for the links' windows).
     int ActiveViewPosition() const { return activePos_; }
 
@@ -534,6 +541,8 @@ protected:
     // column definitions through SetColumnDefs.
     virtual void InternalOpen() {}
     virtual void InternalClose() {}
+    virtual std::unique_ptr<TOpenResult> TakeOpenResult() { return nullptr; }
+    virtual void PutBackOpenResult(std::unique_ptr<TOpenResult>) {}
     // Writes a posted record to the source. `cells` are the new values; the descendant may
     // replace them (auto-numbers, defaults) before the store takes them. Raises on failure.
     enum class PostKind { Insert, Update };
@@ -558,8 +567,14 @@ protected:
     // Closes without events (destructors of descendants).
     void CloseQuietly();
     // Reads the rows again through InternalOpen, keeping the fields when the columns stay the same;
-    // the cursor goes to the first row.
+    // the cursor goes to the first row. When the reading fails, the rows, the current row and their
+    // bookmarks stay as they were.
     void ReloadRows();
+    // Reads the rows through InternalOpen after `prepare` has changed what it reads, and only then
+    // closes the open result and shows the new one as Close and Open do (their events, new default
+    // fields, no sort). When `prepare` or the reading fails, `undo` runs and the data set stays as it
+    // was: rows, fields, sort, current row and bookmarks.
+    void ReopenReadingFirst(const std::function<void()>& prepare, const std::function<void()>& undo);
     virtual void DoAfterScrollExtra() {}
     // Called when the controls are enabled again after being disabled (detail refresh hook).
     virtual void ControlsEnabled() {}
@@ -570,7 +585,18 @@ private:
     friend class TDataLink;
     friend class TDataSource;
 
-    void OpenCursor();
+    // An open result set aside: the rows, their columns and the descendant's part.
+    struct TResultAside {
+        dbstore::RowStore store;
+        std::vector<dbstore::RowId> view;
+        std::vector<dbstore::RowId> natural;
+        std::vector<TColumnDef> columns;
+        std::unique_ptr<TOpenResult> own;
+    };
+    // Exchanges the open result with `aside` (an empty `aside` takes it and leaves none).
+    void SwapResult(TResultAside& aside);
+    // Opens on the rows InternalOpen reads, or, given `read`, on those rows read already.
+    void OpenCursor(TResultAside* read = nullptr);
     void CloseCursor();
     void CreateDefaultFields();
     void BindFields();

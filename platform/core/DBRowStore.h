@@ -74,6 +74,19 @@ public:
     RowStore& operator=(const RowStore&) = delete;
 
     void Clear();
+    // Exchanges the rows of two stores.
+    void Swap(RowStore& other) noexcept {
+        std::swap(cursor_, other.cursor_);
+        segments_.swap(other.segments_);
+        keys_.swap(other.keys_);
+        std::swap(rowCount_, other.rowCount_);
+        chunks_.swap(other.chunks_);
+        shared_.swap(other.shared_);
+        std::swap(current_, other.current_);
+        std::swap(chunkUsed_, other.chunkUsed_);
+        std::swap(chunkSize_, other.chunkSize_);
+        std::swap(arenaBytes_, other.arenaBytes_);
+    }
     RowId AddRow(const std::string& record, RowState state);
     void SetRecord(RowId row, const std::string& record);
     std::size_t RowCount() const { return rowCount_; }

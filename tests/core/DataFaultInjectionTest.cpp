@@ -6,6 +6,7 @@
 #if !defined(_WIN32)
 #include "DbTestSupport.h"
 
+#include "Lists.h"
 #include "Log.h"
 
 #include <sqlite3.h>
@@ -306,6 +307,50 @@ protected:
         EXPECT_GT(failures, 0) << "no fault was injected";
     }
 
+    // Runs `refill` on a person list with the Nth counted step failing, N = 1, 2, ... until it gets
+    // through. After each failure the list is whole: the same statement, rows, title, sort and
+    // current person; and no transaction is left open.
+    void RunRefillLoop(const char* name, void (*refill)(TADOQuery*), FaultKind kind, bool persistent) {
+        long failures = 0;
+        for (long n = 1;; ++n) {
+            SCOPED_TRACE(String(name) + (kind == FaultKind::Allocation ? ", allocation " : ", file operation ") +
+                         std::to_string(n) + (persistent ? " and after" : " only"));
+            ASSERT_LT(n, 5000) << "the refill never got through";
+            Session session(pristine_->File("Custom.mdb"));
+            TADOQuery* list = session.query;
+            OpenQuery(list, "select * from custom");
+            list->FieldByName("Company")->SetDisplayLabel("个人名称");
+            list->SetSort("Company DESC");
+            list->MoveBy(3);
+            const String statement = list->SQL()->Text();
+            const String person = list->FieldByName("CustCode")->AsString();
+            const TBookmark mark = list->Bookmark();
+            const std::vector<String> rows = ColumnTexts(list, "CustCode");
+            list->GotoBookmark(mark);
+            Plan().Arm(kind, n, persistent);
+            bool succeeded = false;
+            try {
+                refill(list);
+                succeeded = true;
+            } catch (const std::exception&) {
+            }
+            Plan().Disarm();
+            EXPECT_FALSE(session.connection->InTransaction());
+            if (succeeded) break;
+            ++failures;
+            ASSERT_TRUE(list->Active());
+            EXPECT_EQ(list->SQL()->Text(), statement);
+            EXPECT_EQ(list->FieldByName("Company")->DisplayLabel(), "个人名称");
+            EXPECT_EQ(list->Sort(), "Company DESC");
+            EXPECT_EQ(list->FieldByName("CustCode")->AsString(), person);
+            EXPECT_TRUE(list->BookmarkValid(mark));
+            EXPECT_EQ(ColumnTexts(list, "CustCode"), rows);
+            EXPECT_NO_THROW(refill(list));
+            if (testing::Test::HasFailure()) return;
+        }
+        EXPECT_GT(failures, 0) << "no fault was injected";
+    }
+
     static TempFolder* pristine_;
     TempFolder folder_;
     TLogSink previousSink_ = nullptr;
@@ -320,6 +365,17 @@ TEST_F(DataFaultInjectionTest, FailedFileOperationsLoseNothing) {
 TEST_F(DataFaultInjectionTest, FailedAllocationsLoseNothing) {
     for (const Operation& operation : kOperations)
         for (bool persistent : {false, true}) RunLoop(operation, FaultKind::Allocation, persistent);
+}
+
+void RefillWithASearch(TADOQuery* list) { RefillQuery(list, "select * from custom where CustCode<=10"); }
+void ReadTheListAgain(TADOQuery* list) { RereadQuery(list, "CustID"); }
+
+TEST_F(DataFaultInjectionTest, AFailedListRefillAtAnyStepLeavesTheListWhole) {
+    for (FaultKind kind : {FaultKind::FileOperation, FaultKind::Allocation})
+        for (bool persistent : {false, true}) {
+            RunRefillLoop("a search", RefillWithASearch, kind, persistent);
+            RunRefillLoop("the list read again", ReadTheListAgain, kind, persistent);
+        }
 }
 
 }  // namespace
