@@ -17,6 +17,8 @@
 #include <cctype>
 
 const char* const SkinDamagedMessage = "皮肤数据已损坏，无法加载。程序将以系统默认外观运行。";
+const char* const SkinKeptMessage = "\n当前皮肤保持不变。";
+const char* const SkinFileUnnamedMessage = "没有指定皮肤文件。";
 
 namespace {
 
@@ -179,20 +181,52 @@ String TSkinData::SkinStore() const {
 }
 
 void TSkinData::ChangeSkinFile(const String& value) {
-    skinEmpty_ = true;
     skinFile_ = value;
     if ((ComponentState() & csDesigning) != 0) {
+        skinEmpty_ = true;
         if (!value.empty() && skinData_->Size() > 0) skinData_->Clear();
         return;
     }
-    if (value.empty() || !FileExists(value)) return;
+    // A skin that cannot be taken leaves the one in use as it is, and the message says why.
+    const bool reading = (ComponentState() & (csLoading | csReading)) != 0;
+    auto refuse = [reading](const String& why) {
+        if (!reading) ShowSkinMessage(why + SkinKeptMessage);
+    };
+    if (value.empty()) return refuse(SkinFileUnnamedMessage);
+    if (!FileExists(value)) return refuse("找不到皮肤文件“" + value + "”。");
+    std::unique_ptr<TMemoryStream> fresh(new TMemoryStream);
     try {
-        skinData_->LoadFromFile(value);
-    } catch (const EStreamError&) {
+        fresh->LoadFromFile(value);
+    } catch (const Exception& e) {
+        return refuse("无法读取皮肤文件“" + value + "”：" + e.Message);
+    }
+    std::unique_ptr<TMemoryStream> previous(new TMemoryStream);
+    skinData_->SetPosition(0);
+    previous->LoadFromStream(skinData_);
+    const bool previousEmpty = skinEmpty_;
+    const bool reported = damageReported_;
+    damageReported_ = false;
+    skinData_->LoadFromStream(fresh.get());
+    bool taken = false;
+    try {
+        taken = LoadSkinData();
+    } catch (const std::exception&) {
+    }
+    const bool readerSaidWhy = damageReported_;
+    damageReported_ = reported || readerSaidWhy;
+    if (!taken) {
+        // A skin refused half-way may have replaced some of the old one's pictures and buttons:
+        // the old one is read again and its windows take its buttons anew.
+        skinData_->LoadFromStream(previous.get());
+        if (!previousEmpty) LoadSkinData();
+        skinEmpty_ = previousEmpty;
+        ApplyNewSkin();
+        if (!readerSaidWhy) refuse("皮肤文件“" + value + "”不是可用的皮肤。");
         return;
     }
-    LoadSkinData();
-    if (SkinFormtype == sfMainform) ApplyNewSkin();
+    // Every window skinned with this component takes the new skin's caption buttons at once: the
+    // old ones went with the old skin.
+    ApplyNewSkin();
 }
 
 void TSkinData::ApplyNewSkin() {
@@ -200,10 +234,12 @@ void TSkinData::ApplyNewSkin() {
     if (!SkinManager()) StartSkinManager();
     TSkinManage* manager = SkinManager();
     if (!manager) return;
-    manager->RequestingData = this;
-    // The skinned windows of this skin take the new skin's caption buttons at once; the refresh
-    // then fits their frames to it.
+    // The skinned windows of this skin take the new skin's caption buttons at once; for the main
+    // skin a refresh then fits their frames to it (a form's, a dialog's or a module's own skin posts
+    // nothing, as when switched).
     manager->ReloadSkin(this);
+    if (SkinFormtype != sfMainform) return;
+    manager->RequestingData = this;
     if (manager->State == TSkinManage::msRunning) manager->PostAction(TSkinManage::saRefresh, 250);
 }
 

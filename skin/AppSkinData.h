@@ -160,9 +160,11 @@ public:
     void SetSkin3rd(const std::vector<String>& lines);
     std::vector<String> Skin3rdLines() const;
     const String& SkinFile() const { return skinFile_; }
+    // Loads the skin file `value` at run time. A file that is not named, missing, unreadable or not
+    // a skin leaves the skin in use as it was, and a message says why.
     void ChangeSkinFile(const String& value);
-    // A skin loaded at run time goes to every window skinned with this component: their caption
-    // buttons of the old skin go at once, and a refresh follows.
+    // A skin loaded at run time goes to every window skinned with this component, whatever its
+    // kind: their caption buttons of the old skin go at once; for the main skin a refresh follows.
     void ApplyNewSkin();
     String SkinStore() const;
     void SetSkinStore(const String&) {}
@@ -256,6 +258,10 @@ private:
 
 // The message shown once when a stored skin is damaged (the program then runs unskinned).
 extern const char* const SkinDamagedMessage;
+// The end of the message for a run-time skin file that cannot be taken, and the reason for an
+// empty file name.
+extern const char* const SkinKeptMessage;
+extern const char* const SkinFileUnnamedMessage;
 
 // Registers TSkinData and TSkinStore with the form reader (idempotent).
 void RegisterSkinClasses();

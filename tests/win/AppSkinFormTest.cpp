@@ -5,8 +5,11 @@
 #include "AppSkinForm.h"
 
 #include "AppSkinData.h"
+#include "SkinArchive.h"
 #include "SkinArt.h"
 #include "SkinManage.h"
+
+#include "Forms.h"
 
 #include "FormReader.h"
 #include "Forms.h"
@@ -567,6 +570,109 @@ TEST_F(SkinFormTest, NewSkinsCaptionButtonsShowAndWorkAtOnce) {
     SendMessageW(window, WM_NCLBUTTONUP, HTCAPTION, MAKELPARAM(at.x, at.y));
     ASSERT_NE(SkinManager()->RequestingData, nullptr);
     EXPECT_TRUE(PumpUntil([&] { return !IsWindow(window); })) << "the close button closed the window";
+}
+
+// Whether `shot` shows the first frame of `data`'s close button where the skin places it.
+bool ShowsCloseButtonOf(const TSkinData& data, const std::vector<std::uint32_t>& pixels, int width) {
+    const TDataSkinSysButton* close = nullptr;
+    for (const auto& b : data.SysButtons)
+        if (b->Action == 0) close = b.get();
+    if (!close || close->Align != 1) return false;
+    const int w = close->Image->Width() / std::max(close->FrameCount, 1), h = close->Image->Height();
+    HDC picture = close->Image->Canvas()->Handle();
+    int opaque = 0, shown = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const COLORREF p = GetPixel(picture, x, y);
+            if (p == RGB(255, 0, 255)) continue;
+            ++opaque;
+            const std::uint32_t rgb = (GetRValue(p) << 16) | (GetGValue(p) << 8) | GetBValue(p);
+            const std::size_t at = static_cast<std::size_t>((close->Ycoord + y) * width + width - close->Xcoord + x);
+            shown += at < pixels.size() && (pixels[at] & 0xFFFFFF) == rgb;
+        }
+    return opaque > 0 && shown == opaque;
+}
+
+// A form's own skin component (not the main one) given a skin file at run time: the form's caption
+// buttons are the new skin's at once, drawn from its pictures (the old skin's went with it).
+TEST_F(SkinFormTest, AFormsOwnSkinLoadedAtRunTimeGivesItsWindowTheNewButtons) {
+    Owned<TForm> form(New<TForm>(nullptr, CreateNew));
+    form->SetBounds(80, 80, 320, 200);
+    form->SetCaption("own skin");
+    form->Show();
+    DrainMessages();
+    ReadForm(form.get(),
+             "object Form1: TForm\n  object SkinData2: TSkinData\n    Active = True\n"
+             "    SkinFormtype = sfOnlyThisForm\n    SkinStream = {" +
+                 HexOfFile(std::string(TestSkinFolder()) + "/probe.skn") + "}\n  end\nend\n",
+             "own.txt");
+    auto* own = static_cast<TSkinData*>(form->FindComponent("SkinData2"));
+    ASSERT_NE(own, nullptr);
+    window_ = form->Handle();
+    ASSERT_TRUE(PumpUntil([&] {
+        TAppSkinForm* f = SkinManager()->FindForm(window_);
+        return f && f->State == TAppSkinForm::fsSkinned && f->SkinData() == own;
+    }));
+    own->ChangeSkinFile(String(TestSkinFolder()) + "/calm.skn");
+    ASSERT_EQ(own->SkinName, "Vestrel calm");
+    TShot shot = PaintFrame();
+    EXPECT_TRUE(ShowsCloseButtonOf(*own, shot.Pixels, shot.Width)) << "the new skin's close button at once";
+    PumpUntil([] { return false; }, 400);
+    shot = PaintFrame();
+    EXPECT_TRUE(ShowsCloseButtonOf(*own, shot.Pixels, shot.Width)) << "and after the queued actions";
+    window_ = nullptr;
+    form.reset();
+    DrainMessages();
+}
+
+// A skin file given at run time that is not named, missing, unreadable or no skin leaves the skin in
+// use: the window keeps its frame and new windows are still skinned; a message says why.
+TEST_F(SkinFormTest, ARunTimeSkinFileThatCannotBeTakenKeepsTheSkinInUseAndSaysWhy) {
+    ShowSkinned();
+    const std::uint32_t active = skinart::ProbeColour(ElementIndex("frame-left.bmp"), 1);
+    const std::uint32_t inactive = skinart::ProbeColour(ElementIndex("frame-left.bmp"), 2);
+    const String name = skin_->SkinName;
+    wchar_t folder[MAX_PATH] = {};
+    GetTempPathW(MAX_PATH, folder);
+    const std::wstring wideFolder = folder;
+    const String base = String(wideFolder.begin(), wideFolder.end());
+    const String text = base + "vestrel-not-a-skin.skn", locked = base + "vestrel-locked.skn";
+    std::ofstream(text, std::ios::binary) << "[Skin]\nName=none\n";
+    std::ofstream(locked, std::ios::binary) << "locked";
+    HANDLE lock = CreateFileA(locked.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    std::vector<String> said;
+    TSkinMessageHandler previous = SetSkinMessageHandler([&](const String& t) { said.push_back(t); });
+    const struct {
+        const char* name;
+        String file;
+        const char* reason;
+    } cases[] = {
+        {"not named", "", SkinFileUnnamedMessage},
+        {"missing", base + "vestrel-no-such.skn", "找不到皮肤文件"},
+        {"unreadable", locked, "无法读取皮肤文件"},
+        {"not a skin", text, "不是可用的皮肤"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        said.clear();
+        skin_->ChangeSkinFile(c.file);
+        ASSERT_EQ(said.size(), 1u);
+        EXPECT_NE(said[0].find(c.reason), String::npos) << said[0];
+        EXPECT_NE(said[0].find(SkinKeptMessage), String::npos) << said[0];
+        EXPECT_FALSE(skin_->SkinEmpty());
+        EXPECT_EQ(skin_->SkinName, name);
+        PumpUntil([] { return SkinManager()->RequestingData == nullptr; });
+        const std::uint32_t left = PaintFrame().At(1, 60);
+        EXPECT_TRUE(left == active || left == inactive) << "the frame as it was: " << std::hex << left;
+    }
+    SetSkinMessageHandler(previous);
+    CloseHandle(lock);
+    DeleteFileA(text.c_str());
+    DeleteFileA(locked.c_str());
+    HWND first = window_;
+    ShowSkinned();
+    EXPECT_NE(window_, first);
+    DestroyWindow(first);
 }
 
 // With the manager's one-shot flag a captioned top-level window is hidden from attaching until its
