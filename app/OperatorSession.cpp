@@ -6,10 +6,10 @@ void TOperatorSession::Reset() {
     Rights.Clear();
 }
 
-void TOperatorSession::LogIn(const String& name, int permit) {
+void TOperatorSession::LogIn(const String& name, int permit, const TRights& rights) {
     OperatorName = name;
     Permit = permit;
-    Rights.Clear();
+    Rights = rights;
 }
 
 TOperatorSession& OperatorSession() {

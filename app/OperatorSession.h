@@ -13,8 +13,9 @@ public:
 
     // Nobody logged in, every right false (a new main window starts so).
     void Reset();
-    // A successful login of `name` at level `permit`; the rights are cleared until loaded.
-    void LogIn(const String& name, int permit);
+    // A successful login of `name` at level `permit` with the `rights` read for them (the caller
+    // reads them first, so that a failed read leaves the previous operator in place).
+    void LogIn(const String& name, int permit, const TRights& rights);
     // Whose persons the lists show: everyone's with right 35, else the operator's own.
     TPersonScope PersonScope() const { return {Rights[35], OperatorName}; }
 };

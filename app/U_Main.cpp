@@ -153,9 +153,9 @@ void TFrm_Main::ShowSoftInfo() {
     StatusBar1->Panels()->Items(2)->SetText(Application->ExeName());
 }
 
-void TFrm_Main::LoadRights() {
-    OpenQuery(Frm_Data->Qry_Temp, RightsSql(OperatorName));
-    LoadRightsFrom(Frm_Data->Qry_Temp, Rights);
+void TFrm_Main::LoadRights(const String& operatorName, TRights& rights) {
+    OpenQuery(Frm_Data->Qry_Temp, RightsSql(operatorName));
+    LoadRightsFrom(Frm_Data->Qry_Temp, rights);
 }
 
 // ---- Child windows ----------------------------------------------------------------------------------

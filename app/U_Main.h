@@ -110,8 +110,8 @@ public:
     void Timer2Timer(TObject* Sender);
     // Caption from T_SoftInfo, [Config] Category, the program's path in status panel 2.
     void ShowSoftInfo();
-    // Rights of OperatorName from T_UserAuthority.
-    void LoadRights();
+    // Rights of `operatorName` from T_UserAuthority into `rights`.
+    void LoadRights(const String& operatorName, TRights& rights);
 
     // The first form of exactly `formClass` among the screen's forms, restored when minimised
     // (else shown without activation), made visible, brought to the front and focused; a new one

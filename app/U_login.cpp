@@ -64,10 +64,18 @@ void TFrm_Login::Btn_okClick(TObject*) {
 
     const TLoginDecision decision = CheckLogin(attempt);
     if (decision.Outcome == TLoginOutcome::LoggedIn) {
-        OperatorSession().LogIn(decision.OperatorName, decision.Permit);
+        // The operator changes only once their rights are read: a failed read leaves the previous
+        // one in place (and is reported as any failure of a click is).
+        TRights rights;
+        try {
+            Frm_Main->LoadRights(decision.OperatorName, rights);
+        } catch (...) {
+            Frm_Data->RememberInteger(AppConfig::LoginSection, AppConfig::UserNameKey, Combo_User->ItemIndex());
+            throw;
+        }
+        OperatorSession().LogIn(decision.OperatorName, decision.Permit, rights);
         Frm_Main->Timer1->SetEnabled(true);
         Frm_Main->StatusBar1->Panels()->Items(0)->SetText(LoginTexts::OperatorPanel + decision.OperatorName);
-        Frm_Main->LoadRights();
         LoginOk = true;
         Close();
     } else {

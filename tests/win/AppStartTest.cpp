@@ -325,6 +325,37 @@ TEST_F(AppStartTest, RestrictedOperatorAndAFailedReloginThatKeepsThem) {
     EXPECT_EQ(OperatorSession().OperatorName, "");
 }
 
+// A relogin whose rights cannot be read (their table is gone) switches nothing: the operator,
+// their level, rights and status text stay; the failure is reported; the position is written.
+TEST_F(AppStartTest, AReloginWhoseRightsCannotBeReadLeavesThePreviousOperator) {
+    CreateProgramForms();
+    ShowLogin();
+    Frm_Login->Combo_User->SetItemIndex(1);
+    Frm_Login->Edit_Pass->SetText("1234");
+    ClickOk();
+    ASSERT_TRUE(Frm_Login->LoginOk);
+    Execute("alter table T_UserAuthority rename to T_UserAuthorityGone");
+
+    TFrm_Login* relogin = New<TFrm_Login>(Frm_Main);
+    relogin->Show();
+    DrainMessages();
+    relogin->Combo_User->SetItemIndex(0);
+    relogin->Edit_Pass->SetText("");
+    app_.TakeTexts();
+    SendMessageW(relogin->Btn_ok->Handle(), BM_CLICK, 0, 0);
+    DrainMessages();
+    EXPECT_FALSE(relogin->LoginOk);
+    EXPECT_FALSE(app_.TakeTexts().empty()) << "the failure is shown";
+    EXPECT_EQ(Frm_Main->OperatorName, "李明");
+    EXPECT_EQ(Frm_Main->Permit, 1);
+    EXPECT_TRUE(Frm_Main->Rights[4]);
+    EXPECT_FALSE(Frm_Main->Rights[35]);
+    EXPECT_EQ(Frm_Main->StatusBar1->Panels()->Items(0)->Text(), " 当前操作员: 李明");
+    EXPECT_EQ(Ini().ReadInteger("login", "username", -99), 0);
+    relogin->Free();
+    Execute("alter table T_UserAuthorityGone rename to T_UserAuthority");
+}
+
 TEST_F(AppStartTest, LongNamesAreCutAndNamesWithoutARowAreRefused) {
     // 25 bytes in GBK, the 20th byte inside a character: 19 bytes are kept.
     const String longName = "Operator1维斯特尔维斯ABCD";
