@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <map>
 
 namespace {
@@ -97,7 +98,12 @@ int main(int argc, char** argv) {
     }
     const long count = std::atol(argv[2]);
     double total = 0;
-    const double ms = std::strcmp(argv[1], "expression") == 0 ? Expression(count, total) : Script(count, total);
-    std::printf("%.1f %.6f\n", ms, total);
+    try {
+        const double ms = std::strcmp(argv[1], "expression") == 0 ? Expression(count, total) : Script(count, total);
+        std::printf("%.1f %.6f\n", ms, total);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "reportbench %s: %s\n", argv[1], e.what());
+        return 1;
+    }
     return 0;
 }

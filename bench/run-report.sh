@@ -45,9 +45,18 @@ print("%.1f %.6f" % (best, total))
 PY
 }
 
+# A run that fails stops the benchmark with its reason: no figure is printed for it.
 for kind in expression script; do
-  read -r ours ourTotal < <("$bench" "$kind" "$count")
-  read -r theirs theirTotal < <(peer "$kind")
+  if ! line=$("$bench" "$kind" "$count"); then
+    echo "bench: the $kind run of vestrel failed" >&2
+    exit 1
+  fi
+  read -r ours ourTotal <<<"$line"
+  if ! line=$(peer "$kind"); then
+    echo "bench: the $kind run of python failed" >&2
+    exit 1
+  fi
+  read -r theirs theirTotal <<<"$line"
   if ! awk -v a="$ourTotal" -v b="$theirTotal" 'BEGIN { d = a - b; if (d < 0) d = -d; exit !(d <= 1e-6 * (b < 0 ? -b : b) + 1e-6) }'; then
     echo "bench: $kind results differ (vestrel $ourTotal, python $theirTotal)" >&2
     exit 1

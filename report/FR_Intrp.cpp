@@ -568,7 +568,10 @@ void TfrInterpretator::RunScript(TStrings* compiled) {
     std::uint64_t executed = 0;
     std::size_t i = 0;
     while (i < steps.size()) {
-        if (StepLimit != 0 && ++executed > StepLimit) throw EReportError("Script stopped after too many steps");
+        ++executed;
+        if (StepLimit != 0 && executed > StepLimit) throw EReportError("Script stopped after too many steps");
+        if (executed % kStopCheckSteps == 0 && StopRequested && StopRequested())
+            throw EReportError("Script stopped");
         Step& step = steps[i];
         switch (step.Kind) {
         case kJumpIfZero:

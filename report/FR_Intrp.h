@@ -14,6 +14,7 @@
 #include "Lists.h"
 
 #include <cstdint>
+#include <functional>
 
 class TfrInterpretator {
 public:
@@ -39,10 +40,14 @@ public:
 
     TfrParser& Parser() { return parser_; }
 
-    // Lines a run may execute before it stops with EReportError ("Script stopped after too many
-    // steps"), so that a script that never ends cannot hang the program; 0 runs without limit.
-    static constexpr std::uint64_t kDefaultStepLimit = 1000000;
-    std::uint64_t StepLimit = kDefaultStepLimit;
+    // A run goes on until the script ends, however many lines that takes; whoever starts it can
+    // stop it: StopRequested is asked every kStopCheckSteps lines, and when it answers true the
+    // run ends with EReportError ("Script stopped"). A report answers its progress form's Cancel.
+    static constexpr std::uint64_t kStopCheckSteps = 65536;
+    std::function<bool()> StopRequested;
+    // Lines a run may execute before it ends with EReportError ("Script stopped after too many
+    // steps"); 0, the default, sets no bound (the fuzzers set one).
+    std::uint64_t StepLimit = 0;
 
 private:
     TfrParser parser_;

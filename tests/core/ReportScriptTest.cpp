@@ -158,17 +158,29 @@ TEST(ReportScript, LimitsAreErrorsNotOverflows) {
     labels += "END";
     EXPECT_NE(interpreter.Run({labels}).find("Too many labels"), String::npos);
 
-    // A run is bounded by default, so a script that never ends stops with a clear error; the bound
-    // can be set, and 0 lifts it.
-    EXPECT_EQ(interpreter.StepLimit, TfrInterpretator::kDefaultStepLimit);
+    // A run is not bounded by default: a script of a million rounds runs to its end. Whoever
+    // starts a run can stop it: asked every so many lines, a stop request ends it with a clear
+    // error. A bound can still be set.
+    EXPECT_EQ(interpreter.StepLimit, 0u);
+    EXPECT_EQ(interpreter.Run({"BEGIN S := 0; FOR I := 1 TO 1000000 DO S := S + I END"}), "");
+    EXPECT_EQ(interpreter.Vars.Variable("S").AsString(), "500000500000");
+    int asked = 0;
+    interpreter.StopRequested = [&] { return ++asked == 3; };
+    try {
+        interpreter.Run({"WHILE 1 DO A := 1"});
+        ADD_FAILURE() << "the run did not stop";
+    } catch (const EReportError& e) {
+        EXPECT_EQ(e.Message, "Script stopped");
+    }
+    EXPECT_EQ(asked, 3);
+    interpreter.StopRequested = nullptr;
+    interpreter.StepLimit = 1000;
     try {
         interpreter.Run({"WHILE 1 DO A := 1"});
         ADD_FAILURE() << "the run did not stop";
     } catch (const EReportError& e) {
         EXPECT_EQ(e.Message, "Script stopped after too many steps");
     }
-    interpreter.StepLimit = 1000;
-    EXPECT_THROW(interpreter.Run({"WHILE 1 DO A := 1"}), EReportError);
     EXPECT_EQ(interpreter.Run({"BEGIN I := 0; WHILE I < 100 DO I := I + 1 END"}), "");
     interpreter.StepLimit = 0;
     EXPECT_EQ(interpreter.Run({"BEGIN I := 0; WHILE I < 5000 DO I := I + 1 END"}), "");
