@@ -453,8 +453,6 @@ void TRzCustomButtonEdit::KeyPress(wchar_t& key) {
 void TRzCustomButtonEdit::CMEnter(TMessage& m) {
     UpdateEditMargins();
     inherited::CMEnter(m);
-    if (GetKeyState(VK_LBUTTON) >= 0 && HandleAllocated())
-        SelectAll();
 }
 
 void TRzCustomButtonEdit::CMExit(TMessage& m) {

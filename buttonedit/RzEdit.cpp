@@ -2,6 +2,7 @@
 
 #include "ScopeGuards.h"
 #include "TypeRegistry.h"
+#include "WinApi.h"
 
 bool IsOldEditSystem() {
     const DWORD version = GetVersion();
@@ -204,6 +205,47 @@ void TRzCustomEdit::CreateParams(TCreateParams& params) {
     params.Style &= ~static_cast<DWORD>(ES_MULTILINE);
     if (alignment_ == taRightJustify)
         params.Style |= ES_RIGHT;
+    if (charCase_ == ecUpperCase)
+        params.Style |= ES_UPPERCASE;
+    else if (charCase_ == ecLowerCase)
+        params.Style |= ES_LOWERCASE;
+    if (!hideSelection_)
+        params.Style |= ES_NOHIDESEL;
+    if (oemConvert_)
+        params.Style |= ES_OEMCONVERT;
+}
+
+void TRzCustomEdit::SetCharCase(TEditCharCase value) {
+    if (value == charCase_)
+        return;
+    charCase_ = value;
+    // The window changes the case of what is typed; the text there now follows at once.
+    if (value != ecNormal && !(ComponentState() & csLoading)) {
+        const String text = EditText();
+        std::wstring wide = ToWide(text);
+        if (value == ecUpperCase)
+            CharUpperBuffW(wide.data(), static_cast<DWORD>(wide.size()));
+        else
+            CharLowerBuffW(wide.data(), static_cast<DWORD>(wide.size()));
+        const String changed = FromWide(wide.c_str(), wide.size());
+        if (changed != text)
+            SetText(changed);
+    }
+    RecreateWnd();
+}
+
+void TRzCustomEdit::SetHideSelection(bool value) {
+    if (value == hideSelection_)
+        return;
+    hideSelection_ = value;
+    RecreateWnd();
+}
+
+void TRzCustomEdit::SetOEMConvert(bool value) {
+    if (value == oemConvert_)
+        return;
+    oemConvert_ = value;
+    RecreateWnd();
 }
 
 void TRzCustomEdit::PaintFrameTo(TCanvas& canvas) {
@@ -388,6 +430,8 @@ void TRzCustomEdit::KeyDown(WORD& key, TShiftState shift) {
 void TRzCustomEdit::CMEnter(TMessage& m) {
     UpdateHotState(false, true);
     inherited::CMEnter(m);
+    if (autoSelect_ && GetKeyState(VK_LBUTTON) >= 0 && HandleAllocated())
+        SelectAll();
 }
 
 void TRzCustomEdit::CMExit(TMessage& m) {
@@ -525,6 +569,11 @@ void RegisterRzEditClasses() {
         .Idents(ColorIdents())
         .Component("FrameController", &C::FrameController, &C::ChangeFrameController)
         .Bool("TabOnEnter", &C::TabOnEnter, &C::SetTabOnEnter)
+        .Bool("AutoSelect", &C::AutoSelect, &C::SetAutoSelect)
+        .Bool("AutoSize", &C::AutoSize, &C::SetAutoSize)
+        .Enum("CharCase", &C::CharCase, &C::SetCharCase, {"ecNormal", "ecUpperCase", "ecLowerCase"})
+        .Bool("HideSelection", &C::HideSelection, &C::SetHideSelection)
+        .Bool("OEMConvert", &C::OEMConvert, &C::SetOEMConvert)
         .Event("OnMouseEnter", &C::OnMouseEnter)
         .Event("OnMouseLeave", &C::OnMouseLeave);
     RegisterFrameProperties(edit);

@@ -15,6 +15,7 @@
 #include "RzCommon.h"
 
 enum TButtonState { bsUp, bsDown };
+enum TEditCharCase { ecNormal, ecUpperCase, ecLowerCase };
 using TLeftRight = TAlignment;  // taLeftJustify or taRightJustify
 using TValidateErrorEvent = TEvent<void(TObject* Sender, String& Msg)>;
 
@@ -59,6 +60,20 @@ public:
     virtual void SetAlignment(TLeftRight value);
     bool TabOnEnter() const { return tabOnEnter_; }
     void SetTabOnEnter(bool value) { tabOnEnter_ = value; }
+    // The edit settings of a standard edit. AutoSelect: the text is selected when the focus comes
+    // by the keyboard. CharCase, HideSelection (false: the selection stays shown without the focus)
+    // and OEMConvert are window styles: a change makes the window anew. AutoSize is kept for the
+    // form; the height stays the one the form gives.
+    bool AutoSelect() const { return autoSelect_; }
+    void SetAutoSelect(bool value) { autoSelect_ = value; }
+    bool AutoSize() const { return autoSize_; }
+    void SetAutoSize(bool value) { autoSize_ = value; }
+    TEditCharCase CharCase() const { return charCase_; }
+    void SetCharCase(TEditCharCase value);
+    bool HideSelection() const { return hideSelection_; }
+    void SetHideSelection(bool value);
+    bool OEMConvert() const { return oemConvert_; }
+    void SetOEMConvert(bool value);
     bool FlatButtons() const { return flatButtons_; }
     virtual void ChangeFlatButtons(bool value);
     TColor FlatButtonColor() const { return flatButtonColor_; }
@@ -134,6 +149,11 @@ private:
     bool frameVisible_ = false;
     TLeftRight alignment_ = taLeftJustify;
     bool tabOnEnter_ = false;
+    bool autoSelect_ = true;
+    bool autoSize_ = true;
+    TEditCharCase charCase_ = ecNormal;
+    bool hideSelection_ = true;
+    bool oemConvert_ = false;
     bool flatButtons_ = false;
     TColor flatButtonColor_ = clBtnFace;
     bool updatingColor_ = false;

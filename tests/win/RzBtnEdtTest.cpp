@@ -3,6 +3,7 @@
 // settings by name, the button edit's button (mouse and F4), AllowKeyEdit, the layout of the
 // button pair, and the control button's glyph count and click rules.
 #include "RzBtnEdt.h"
+#include "FormReader.h"
 #include "TestControls.h"
 
 #include <gtest/gtest.h>
@@ -146,6 +147,53 @@ TEST_F(RzControlsTest, EnterMovesOnLikeTabOnlyWithTabOnEnter) {
     PostKey(first->Handle(), VK_RETURN);
     EXPECT_EQ(GetFocus(), second->Handle());
     EXPECT_EQ(first->GetText(), "");
+}
+
+// A form description may set the standard edit settings on both controls: they load, CharCase,
+// HideSelection and OEMConvert reach the window's style (the text shown follows the case at once),
+// and AutoSelect decides whether the focus coming by Tab selects the text.
+TEST_F(RzControlsTest, StandardEditSettingsLoadFromAFormAndReachTheWindow) {
+    ReadForm(form_.get(),
+             "object Form1: TForm\n"
+             "  object Plain: TRzEdit\n    Left = 10\n    Top = 10\n    Width = 150\n    Height = 21\n"
+             "    AutoSelect = False\n    AutoSize = False\n    CharCase = ecUpperCase\n"
+             "    HideSelection = False\n    OEMConvert = True\n    TabOrder = 0\n    Text = 'abc'\n  end\n"
+             "  object Button: TRzButtonEdit\n    Left = 10\n    Top = 40\n    Width = 150\n    Height = 21\n"
+             "    AutoSelect = True\n    CharCase = ecLowerCase\n    TabOrder = 1\n    Text = 'XYZ'\n  end\n"
+             "end\n",
+             "form.txt");
+    auto* plain = static_cast<TRzEdit*>(form_->FindComponent("Plain"));
+    auto* button = static_cast<TRzButtonEdit*>(form_->FindComponent("Button"));
+    ASSERT_NE(plain, nullptr);
+    ASSERT_NE(button, nullptr);
+    ShowForm();
+    EXPECT_FALSE(plain->AutoSelect());
+    EXPECT_FALSE(plain->AutoSize());
+    const LONG style = GetWindowLongW(plain->Handle(), GWL_STYLE);
+    EXPECT_TRUE(style & ES_UPPERCASE);
+    EXPECT_TRUE(style & ES_NOHIDESEL);
+    EXPECT_TRUE(style & ES_OEMCONVERT);
+    EXPECT_TRUE(GetWindowLongW(button->Handle(), GWL_STYLE) & ES_LOWERCASE);
+    EXPECT_FALSE(GetWindowLongW(button->Handle(), GWL_STYLE) & ES_NOHIDESEL);
+
+    plain->SetCharCase(ecLowerCase);
+    EXPECT_EQ(plain->GetText(), "abc");
+    button->SetCharCase(ecUpperCase);
+    EXPECT_EQ(button->GetText(), "XYZ");
+    plain->SetCharCase(ecUpperCase);
+    EXPECT_EQ(plain->GetText(), "ABC") << "the text follows the case at once";
+
+    // By Tab: the button edit selects its text, the plain edit (AutoSelect off) does not.
+    plain->SetFocus();
+    Application->ProcessMessages();
+    plain->SetSelStart(0);
+    PostKey(plain->Handle(), VK_TAB);
+    ASSERT_EQ(GetFocus(), button->Handle());
+    EXPECT_EQ(button->SelLength(), 3);
+    button->SetSelStart(1);
+    PostKey(button->Handle(), VK_TAB);
+    ASSERT_EQ(GetFocus(), plain->Handle());
+    EXPECT_NE(plain->SelLength(), 3);
 }
 
 TEST_F(RzControlsTest, MaskLaysTextOutAndAValidationHandlerMayReplaceTheError) {
