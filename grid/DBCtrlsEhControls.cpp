@@ -788,7 +788,9 @@ void TCustomDBEditEh::UpdateData() {
     if (mruList_->AutoAdd() && mruList_->Active() && Showing()) mruList_->Add(Text());
 }
 
-void TCustomDBEditEh::PostData() { link_->SetText(Text()); }
+// A data-independent control keeps what the person sees, mask literals included; a field gets the
+// text the mask leaves.
+void TCustomDBEditEh::PostData() { link_->SetText(link_->DataIndependent() ? EditText() : Text()); }
 
 Variant TCustomDBEditEh::Value() const { return Variant(const_cast<TCustomDBEditEh*>(this)->Text()); }
 
@@ -1304,7 +1306,10 @@ void TCustomDBComboBoxEh::KeyDown(WORD& key, TShiftState shift) {
             return;
         }
     }
-    if (key == VK_DELETE && Keyed() && ClearKeyedValue()) {
+    // A keyed box shows one of its items or nothing: Delete clears the key when it may, and never
+    // edits the text (over a Required field the key and its text stay).
+    if (key == VK_DELETE && Keyed()) {
+        ClearKeyedValue();
         key = 0;
         return;
     }
@@ -1940,7 +1945,8 @@ void RegisterDBCtrlsEhClasses() {
              })
         .Event("OnDropDown", &TCustomDBComboBoxEh::OnDropDown)
         .Event("OnCloseUp", &TCustomDBComboBoxEh::OnCloseUp)
-        .Event("OnNotInList", &TCustomDBComboBoxEh::OnNotInList);
+        .Event("OnNotInList", &TCustomDBComboBoxEh::OnNotInList)
+        .Event("OnGetItemImageIndex", &TCustomDBComboBoxEh::OnGetItemImageIndex);
 
     RegisterProperties<TCustomDBCheckBoxEh>()
         .Bool("Checked", &TCustomDBCheckBoxEh::Checked, &TCustomDBCheckBoxEh::SetChecked)

@@ -6,6 +6,7 @@
 
 #include "DBActns.h"
 #include "DBCtrlsEhControls.h"
+#include "FormReader.h"
 #include "Forms.h"
 #include "Menus.h"
 #include "StdCtrls.h"
@@ -301,6 +302,19 @@ TEST_F(DataAwareControls, TheKeyedComboShowsTextsAndStoresKeys) {
     EXPECT_TRUE(VarIsNull(combo->Value()));
     q->Post();
     EXPECT_EQ(Stored(1, "sex"), "");
+
+    // Over a Required field Delete changes nothing: neither the key nor the text shown.
+    q->FieldByName("sex")->SetRequired(true);
+    SendMessageW(combo->Handle(), EM_SETSEL, 0, -1);
+    Type(combo, "fe");
+    ASSERT_EQ(combo->Text(), "Female");
+    SendMessageW(combo->Handle(), EM_SETSEL, 0, 2);
+    SendMessageW(combo->Handle(), WM_KEYDOWN, VK_DELETE, 1);
+    EXPECT_EQ(combo->Text(), "Female");
+    EXPECT_EQ(VarToStr(combo->Value()), "F");
+    q->Post();
+    EXPECT_EQ(Stored(1, "sex"), "F");
+    q->FieldByName("sex")->SetRequired(false);
 }
 
 TEST_F(DataAwareControls, TheCheckBoxReadsAndWritesItsTexts) {
@@ -890,6 +904,17 @@ TEST_F(DataAwareControls, EditMasksComeFromTheFieldUnlessAssigned) {
     Focus(other);
     EXPECT_EQ(messages.size(), 1u);
     EXPECT_EQ(VarToStr(free->DataLink()->DataIndependentValue()), "56-78");
+
+    // A mask that leaves its literals out of Text: the value kept is still what the person sees.
+    auto* dropping = Make<TDBEditEh>(150, 70);
+    dropping->SetEditMask("00-00;0;_");
+    Focus(dropping);
+    SendMessageW(dropping->Handle(), EM_SETSEL, 0, -1);
+    Type(dropping, "1234");
+    Focus(other);
+    EXPECT_EQ(dropping->Text(), "1234");
+    EXPECT_EQ(VarToStr(dropping->DataLink()->DataIndependentValue()), "12-34");
+    EXPECT_EQ(dropping->EditText(), "12-34");
 }
 
 // Typing into an edit bound to a field with a mask: the first key starts editing, the keys fill the
@@ -1930,3 +1955,37 @@ TEST_F(DataAwareControls, TheLinkFocusesTheControlAndForgetsAFreedSource) {
     EXPECT_EQ(free->Text(), "own");
     EXPECT_EQ(VarToStr(free->DataLink()->DataIndependentValue()), "own");
 }
+
+namespace {
+
+// A form whose description binds the combo box's image handler to one of its methods.
+class TFrmComboImages : public TForm {
+    VESTREL_CLASS(TFrmComboImages, TForm)
+public:
+    using TForm::TForm;
+    void ComboItemImage(TObject*, int itemIndex, int& imageIndex) { imageIndex = itemIndex + 10; }
+};
+
+TEST(DataAwareControlsFromAForm, TheComboBoxsItemImageHandlerIsBoundByItsDescription) {
+    StartWindowTests();
+    RegisterDBCtrlsEhClasses();
+    static bool registered = false;
+    if (!registered) {
+        registered = true;
+        RegisterClasses<TFrmComboImages>();
+        RegisterProperties<TFrmComboImages>().Handler<&TFrmComboImages::ComboItemImage>("ComboItemImage");
+    }
+    Owned<TFrmComboImages> form(New<TFrmComboImages>(nullptr, CreateNew));
+    ReadForm(form.get(),
+             "object FrmComboImages: TFrmComboImages\n  object Box: TDBComboBoxEh\n"
+             "    OnGetItemImageIndex = ComboItemImage\n  end\nend\n",
+             "combo.txt");
+    auto* box = dynamic_cast<TDBComboBoxEh*>(form->FindComponent("Box"));
+    ASSERT_NE(box, nullptr);
+    ASSERT_TRUE(static_cast<bool>(box->OnGetItemImageIndex));
+    int image = -1;
+    box->OnGetItemImageIndex(box, 2, image);
+    EXPECT_EQ(image, 12);
+}
+
+}  // namespace
