@@ -108,12 +108,57 @@ const char* const kStdNames[] = {
 // Category and description texts of the standard functions (absent from the string table).
 constexpr int kStdTextsFirst = 55349;
 
-String LowerCaseText(const String& text) {
-    String out = text;
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return out;
+// The case partner of a letter GBK holds: ASCII, Latin-1, the Latin letters of pinyin and other
+// European languages, Greek, Cyrillic and the full-width Latin letters; anything else is itself.
+char16_t CasePartner(char16_t c, bool upper) {
+    auto shift = [&](char16_t lowFirst, char16_t lowLast, int offset) -> int {
+        // `offset` from the upper to the lower letter of a run of upper letters.
+        if (upper && c >= lowFirst && c <= lowLast) return c - offset;
+        if (!upper && c >= lowFirst - offset && c <= lowLast - offset) return c + offset;
+        return -1;
+    };
+    // Runs where the upper letter is even (or odd) and its lower letter the next code.
+    auto paired = [&](char16_t first, char16_t last, bool upperEven) -> int {
+        if (c < first || c > last) return -1;
+        const bool even = c % 2 == 0;
+        if (upper) return even == upperEven ? c : c - 1;
+        return even == upperEven ? c + 1 : c;
+    };
+    int partner = -1;
+    if ((partner = shift(u'a', u'z', 0x20)) >= 0) return char16_t(partner);
+    if (c == 0x00F7 || c == 0x00D7) return c;
+    if ((partner = shift(0x00E0, 0x00FE, 0x20)) >= 0) return char16_t(partner);
+    if (upper && c == 0x00FF) return 0x0178;
+    if (!upper && c == 0x0178) return 0x00FF;
+    if (c == 0x0130 || c == 0x0131 || c == 0x0138 || c == 0x0149) return c;
+    if ((partner = paired(0x0100, 0x0137, true)) >= 0) return char16_t(partner);
+    if ((partner = paired(0x0139, 0x0148, false)) >= 0) return char16_t(partner);
+    if ((partner = paired(0x014A, 0x0177, true)) >= 0) return char16_t(partner);
+    if ((partner = paired(0x0179, 0x017E, false)) >= 0) return char16_t(partner);
+    if ((partner = paired(0x01CD, 0x01DC, false)) >= 0) return char16_t(partner);
+    if (upper && c == 0x03C2) return 0x03A3;
+    if (c == 0x03A2) return c;
+    if ((partner = shift(0x03B1, 0x03C9, 0x20)) >= 0) return char16_t(partner);
+    if (upper && c == 0x03AC) return 0x0386;
+    if (!upper && c == 0x0386) return 0x03AC;
+    if ((partner = shift(0x03AD, 0x03AF, 0x25)) >= 0) return char16_t(partner);
+    if (upper && c == 0x03CC) return 0x038C;
+    if (!upper && c == 0x038C) return 0x03CC;
+    if ((partner = shift(0x03CD, 0x03CE, 0x3F)) >= 0) return char16_t(partner);
+    if ((partner = shift(0x0430, 0x044F, 0x20)) >= 0) return char16_t(partner);
+    if ((partner = shift(0x0450, 0x045F, 0x50)) >= 0) return char16_t(partner);
+    if ((partner = shift(0xFF41, 0xFF5A, 0x20)) >= 0) return char16_t(partner);
+    return c;
 }
+
+String CaseText(const String& text, bool upper) {
+    WideString wide = Utf8ToUtf16(text);
+    for (char16_t& c : wide) c = CasePartner(c, upper);
+    return Utf16ToUtf8(wide);
+}
+
+String LowerCaseText(const String& text) { return CaseText(text, false); }
+String UpperCaseText(const String& text) { return CaseText(text, true); }
 
 }  // namespace
 
@@ -172,10 +217,10 @@ void TfrStdFunctionLibrary::ComputeFunction(TfrParser& parser, int index, const 
     }
     case fLength: value = Variant(frvar::Length(text(p1))); break;
     case fLowerCase: value = Variant(LowerCaseText(text(p1))); break;
-    case fUpperCase: value = Variant(UpperCase(text(p1))); break;
+    case fUpperCase: value = Variant(UpperCaseText(text(p1))); break;
     case fNameCase: {
         const String lower = LowerCaseText(text(p1));
-        value = Variant(lower.empty() ? lower : UpperCase(frvar::Copy(lower, 1, 1)) + frvar::Copy(lower, 2, INT32_MAX));
+        value = Variant(lower.empty() ? lower : UpperCaseText(frvar::Copy(lower, 1, 1)) + frvar::Copy(lower, 2, INT32_MAX));
         break;
     }
     case fTrim: value = Variant(Trim(text(p1))); break;

@@ -73,6 +73,10 @@ TEST_F(ReportGlobalsTest, StandardFunctionTable) {
         {"LENGTH('abc')", "I:3"}, {"LENGTH('中文')", "I:2"}, {"length('')", "I:0"},
         {"UPPERCASE('abc')", "S:ABC"}, {"LOWERCASE('AbC')", "S:abc"}, {"UPPERCASE(A)", "S:ABC"},
         {"NAMECASE('nEW yORK')", "S:New york"}, {"NAMECASE('')", "S:"}, {"TRIM('  a b  ')", "S:a b"},
+        // Every letter GBK holds changes case, not ASCII alone; other characters stay.
+        {"UPPERCASE('àéü ǎǘ ā ωσς жё ａｚ 中文 ß')", "S:ÀÉÜ ǍǗ Ā ΩΣΣ ЖЁ ＡＺ 中文 ß"},
+        {"LOWERCASE('ÀÉÜ ǍǗ Ā ΩΣ ЖЁ ＡＺ ×÷')", "S:àéü ǎǘ ā ωσ жё ａｚ ×÷"},
+        {"NAMECASE('éCOLE')", "S:École"}, {"NAMECASE('жЁЛТЫЙ')", "S:Жёлтый"},
         {"POS('b','abc')", "I:2"}, {"POS('x','abc')", "I:0"}, {"POS('','abc')", "I:0"}, {"POS('文','中文')", "I:2"},
         {"MAXNUM(2,3)", "D:3"}, {"MAXNUM(3,2)", "D:3"}, {"MINNUM(3,3)", "D:3"}, {"MINNUM(2,3)", "D:2"},
         {"MAXNUM('b','a')", "S:b"},
