@@ -2,6 +2,7 @@
 
 #include "Encoding.h"
 #include "FormatSettings.h"
+#include "Transaction.h"
 #include "U_AddCustTexts.h"
 #include "U_DataLogic.h"
 #include "U_MainLogic.h"
@@ -156,27 +157,21 @@ TPersonSaveOutcome SaveEditedPerson(TADOConnection* connection, TADOQuery* perso
     const String oldCode = Trim(persons->FieldByName("CustCode")->AsString());
     const int custId = persons->FieldByName("CustID")->AsInteger();
     const bool renumbered = !oldCode.empty() && oldCode != std::to_string(code);
-    connection->BeginTrans();
-    try {
-        if (renumbered) {
-            if (NumberSharedWithLinks(temp, oldCode, custId)) {
-                connection->RollbackTrans();
-                return TPersonSaveOutcome::NumberShared;
+    bool shared = false;
+    RunInTransaction(
+        connection,
+        [&] {
+            if (renumbered) {
+                // Nothing is written before this check: the empty transaction just ends.
+                if ((shared = NumberSharedWithLinks(temp, oldCode, custId))) return;
+                for (const String& sql : CarryLinkedRowsSql(oldCode, code)) ExecQuery(temp, sql);
             }
-            for (const String& sql : CarryLinkedRowsSql(oldCode, code)) ExecQuery(temp, sql);
-        }
-        PostPersonRow(persons, false, code, values, String());
-        connection->CommitTrans();
-    } catch (...) {
-        try {
+            PostPersonRow(persons, false, code, values, String());
+        },
+        [&] {
             if (persons->State() == dsEdit) persons->Cancel();
-            if (connection->InTransaction()) connection->RollbackTrans();
-        } catch (...) {
-            LogFailedCleanup("rolling back a person's save");
-        }
-        throw;
-    }
-    return TPersonSaveOutcome::Saved;
+        });
+    return shared ? TPersonSaveOutcome::NumberShared : TPersonSaveOutcome::Saved;
 }
 
 String PersonSaveConflictMessage(const String& person, TRowConflict kind, bool shownAgain) {
