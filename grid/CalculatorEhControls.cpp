@@ -129,6 +129,9 @@ void TCalculatorEh::SpeedButtonClick(TObject* sender) {
 }
 
 void TCalculatorEh::PressCalcKey(char32_t key) {
+    // In the error state only "C" acts (the engine's rule): Ctrl+C copies no "Error".
+    if (key == 3 && engine_.Status() == TCalculatorEngineEh::csError)
+        return;
     if (key == 3)
         Copy();
     else if (key == 22)

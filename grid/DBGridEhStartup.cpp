@@ -1,6 +1,7 @@
 // The grid library's start-up and shutdown: the program-wide style, data service, cell parameters,
 // fonts, image lists and cursors, built once and freed at the last finalization.
 #include "DBGridEh.h"
+#include "CalculatorEhControls.h"
 #include "DBLookupGridsEh.h"
 
 #include "DBGridEhFindDlgsForm.h"
@@ -165,12 +166,31 @@ void DBGridEhFinalization() {
 }
 
 void GridLibraryInitialization() {
+    // A step that fails takes back the steps before it, in reverse order, and passes the failure on.
     PropFilerEhInitialization();
-    RegisterFormStorageInterceptor();
-    ToolCtrlsEhInitialization();
-    DBGridEhInitialization();
-    RegisterLookupGridFactory();
-    DBGridEhFindDlgsInitialization();
+    try {
+        RegisterFormStorageInterceptor();
+        ToolCtrlsEhInitialization();
+        try {
+            DBGridEhInitialization();
+            try {
+                RegisterLookupGridFactory();
+                // The calculator's classes are known to form descriptions from the start, not only
+                // once the first calculator exists.
+                RegisterCalculatorEhClasses();
+                DBGridEhFindDlgsInitialization();
+            } catch (...) {
+                DBGridEhFinalization();
+                throw;
+            }
+        } catch (...) {
+            ToolCtrlsEhFinalization();
+            throw;
+        }
+    } catch (...) {
+        PropFilerEhFinalization();
+        throw;
+    }
 }
 
 void GridLibraryFinalization() {

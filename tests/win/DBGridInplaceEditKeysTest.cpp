@@ -524,6 +524,20 @@ TEST_F(GridEditorKeys, CalculatorButtonsClickedWithTheMouseComputeTheValue) {
     EXPECT_EQ(calculator->DisplayText(), "3");
     ClickControl(calculator->EqualButton());
     EXPECT_EQ(calculator->DisplayText(), "21");
+    // In the error state Ctrl+C copies nothing: what the clipboard held stays.
+    {
+        for (const char32_t key : {U'/', U'0', U'='}) calculator->PressCalcKey(key);
+        ASSERT_EQ(calculator->DisplayText(), "Error");
+        ASSERT_TRUE(OpenClipboard(nullptr));
+        EmptyClipboard();
+        CloseClipboard();
+        calculator->PressCalcKey(3);
+        ASSERT_TRUE(OpenClipboard(nullptr));
+        EXPECT_EQ(GetClipboardData(CF_UNICODETEXT), nullptr) << "nothing copied";
+        CloseClipboard();
+        for (const char32_t key : {U'C', U'2', U'1'}) calculator->PressCalcKey(key);
+        ASSERT_EQ(calculator->DisplayText(), "21");
+    }
     // Its form: the display is the label on the white panel; the keys are glyph buttons drawn active.
     ASSERT_NE(calculator->TextBox(), nullptr);
     EXPECT_EQ(calculator->TextBox()->Caption(), "21");
