@@ -668,6 +668,9 @@ void TPopupListboxEh::CreateParams(TCreateParams& params) {
 
 void TPopupListboxEh::CreateWnd() {
     TWinControl::CreateWnd();
+    // The list never takes the focus (its editor keeps it), yet paints as the focused list would:
+    // its current row with the focus rectangle.
+    SendMessageW(WindowHandle(), WM_SETFOCUS, 0, 0);
     SendMessageW(WindowHandle(), LB_SETITEMHEIGHT, 0, itemHeight_);
     ItemsChanged();
     if (grip_) grip_->UpdatePosition();
@@ -792,7 +795,12 @@ void TPopupListboxEh::DrawItem(int index, const TRect& rect, bool selected, HDC 
             TCanvas canvas;
             canvas.SetHandle(dc);
             const int top = rect.Top + std::max(0, (rect.Bottom - rect.Top - images_->Height()) / 2);
-            images_->Draw(&canvas, rect.Left + 2, top, image, Enabled());
+            // A selected row's image is blended with the highlight colour.
+            if (selected && Enabled())
+                ImageList_DrawEx(images_->Handle(), image, dc, rect.Left + 2, top, 0, 0, CLR_NONE, CLR_DEFAULT,
+                                 ILD_TRANSPARENT | ILD_BLEND50);
+            else
+                images_->Draw(&canvas, rect.Left + 2, top, image, Enabled());
             canvas.SetHandle(nullptr);
         }
         textLeft += images_->Width() + 4;
@@ -814,6 +822,8 @@ void TPopupListboxEh::CNDrawItem(TMessage& m) {
         TRect r = FromWinRect(item->rcItem);
         r.Right = std::max(r.Left, r.Right - reservedRight_);
         DrawItem(index, r, (item->itemState & ODS_SELECTED) != 0, item->hDC);
+        // With images the focus rectangle frames the text part only.
+        if (images_) r.Left = std::min(r.Right, r.Left + images_->Width() + 4);
         const RECT focus = ToWinRect(r);
         if ((item->itemState & ODS_FOCUS) != 0) DrawFocusRect(item->hDC, &focus);
     }

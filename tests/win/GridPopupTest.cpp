@@ -4,6 +4,8 @@
 #include "ToolCtrlsEhControls.h"
 #include "TestControls.h"
 
+#include "ImgList.h"
+
 #include <commctrl.h>
 #include <gtest/gtest.h>
 
@@ -57,6 +59,45 @@ TEST_F(GridPopupTest, ListBoxOpensAsATopmostPopupWithWholeRows) {
     list->Hide();
     DrainMessages();
     EXPECT_FALSE(IsWindowVisible(h));
+}
+
+// With an image list, a selected row's image is blended with the highlight colour; an unselected
+// row's image is drawn as it is.
+TEST_F(GridPopupTest, ASelectedRowsImageIsBlendedWithTheHighlight) {
+    struct TOpenList : TPopupListboxEh {
+        using TPopupListboxEh::TPopupListboxEh;
+        using TPopupListboxEh::DrawItem;
+    };
+    auto* images = New<TImageList>(form);
+    images->SetWidth(16);
+    images->SetHeight(16);
+    TBitmap picture;
+    picture.SetSize(16, 16);
+    picture.Canvas()->Brush()->SetColor(clBlue);
+    picture.Canvas()->FillRect(Rect(0, 0, 16, 16));
+    ASSERT_EQ(images->Add(&picture, nullptr), 0);
+    auto* list = New<TOpenList>(form);
+    list->SetParentWindow(form->Handle());
+    list->Items()->Add("row");
+    list->SetImages(images);
+    list->HandleNeeded();
+    HDC screen = GetDC(nullptr);
+    HDC dc = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, 100, 20);
+    ReleaseDC(nullptr, screen);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    auto bluePixels = [&](bool selected) {
+        list->DrawItem(0, TRect{0, 0, 100, 20}, selected, dc);
+        int blue = 0;
+        for (int y = 2; y < 18; ++y)
+            for (int x = 2; x < 18; ++x) blue += GetPixel(dc, x, y) == RGB(0, 0, 255);
+        return blue;
+    };
+    EXPECT_EQ(bluePixels(false), 16 * 16);
+    EXPECT_LT(bluePixels(true), 16 * 16 / 2) << "the selected row's image is blended";
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
 }
 
 TEST_F(GridPopupTest, TypingSelectsAndPausesStartAgain) {
