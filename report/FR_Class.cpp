@@ -108,17 +108,22 @@ TfrGlobals::TfrGlobals(const WindowsFactory& createWindows) {
     if (createWindows) Windows = createWindows();
 
     frInstalledFunctions = &InstalledFunctions;
-    frRegisterFunctionLibrary<TfrStdFunctionLibrary>();
-    frRegisterFunctionLibrary<TDatabaseFunctionLibrary>();
-
-    Interpreter = std::make_unique<TInterpretator>();
-    Variables.SetSorted(true);
-    Consts.SetSorted(true);
-    FillConstants(Consts);
-    if (Windows) Windows->CreateDialogForm();
+    try {
+        frRegisterFunctionLibrary<TfrStdFunctionLibrary>();
+        frRegisterFunctionLibrary<TDatabaseFunctionLibrary>();
+        Interpreter = std::make_unique<TInterpretator>();
+        Variables.SetSorted(true);
+        Consts.SetSorted(true);
+        FillConstants(Consts);
+        if (Windows) Windows->CreateDialogForm();
+    } catch (...) {
+        // A start that fails leaves nothing registered that points into this object.
+        ReleaseShared();
+        throw;
+    }
 }
 
-TfrGlobals::~TfrGlobals() {
+void TfrGlobals::ReleaseShared() noexcept {
     try {
         Windows.reset();
     } catch (...) {
@@ -127,6 +132,8 @@ TfrGlobals::~TfrGlobals() {
     frUnregisterFunctionLibrary(TDatabaseFunctionLibrary::StaticClassName());
     if (frInstalledFunctions == &InstalledFunctions) frInstalledFunctions = nullptr;
 }
+
+TfrGlobals::~TfrGlobals() { ReleaseShared(); }
 
 void frStartUp(const TfrGlobals::WindowsFactory& createWindows) {
     if (frGlobals) return;

@@ -89,6 +89,11 @@ public:
     TfrVariables Consts;
     TfrCompressor Compressor;
     std::vector<TObject*> List;
+
+private:
+    // Frees the windows and takes back the libraries and the description list this object
+    // registered (the end of the report core, or a start that failed).
+    void ReleaseShared() noexcept;
 };
 
 // The report globals; nullptr before frStartUp and after frShutDown.

@@ -263,6 +263,26 @@ TEST_F(ReportGlobalsTest, TheReportInterpreterStoresGlobalsAndShowsProgress) {
     EXPECT_EQ(frInstalledFunctions, nullptr);
 }
 
+// A start whose windows fail (the blank dialog form cannot be made) leaves nothing behind: no
+// library registered, no description list pointing into the failed start.
+class FailingWindows : public RecordingWindows {
+public:
+    using RecordingWindows::RecordingWindows;
+    void CreateDialogForm() override { throw Exception("no dialog form"); }
+};
+
+TEST_F(ReportGlobalsTest, AStartThatFailsTakesBackWhatItRegistered) {
+    frShutDown();
+    std::vector<String> log;
+    EXPECT_THROW(frStartUp([&] { return std::make_unique<FailingWindows>(log); }), Exception);
+    EXPECT_EQ(frGlobals, nullptr);
+    EXPECT_EQ(frFunctionLibraryCount(), 0);
+    EXPECT_EQ(frInstalledFunctions, nullptr);
+    EXPECT_EQ(log, std::vector<String>{"freed"});
+    frStartUp(nullptr);
+    EXPECT_EQ(frFunctionLibraryCount(), 2);
+}
+
 TEST(ReportLocale, TheLocalisationEventComesFirst) {
     TfrLocale locale;
     EXPECT_EQ(locale.LoadText(55007), "");
