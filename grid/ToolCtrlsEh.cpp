@@ -590,8 +590,12 @@ void SetFieldsValue(const std::vector<TField*>& fields, const Variant& value) {
         fields[0]->SetAsVariant(value);
         return;
     }
+    const bool clear = value.IsNull() || value.IsEmpty();
+    // A key of another shape writes no field at all (not the first ones before failing).
+    if (!clear && (!VarIsArray(value) || VarArrayHighBound(value, 1) + 1 < static_cast<int>(fields.size())))
+        throw EVariantError("A value of " + std::to_string(fields.size()) + " key fields needs as many parts");
     for (std::size_t i = 0; i < fields.size(); ++i) {
-        if (value.IsNull() || value.IsEmpty())
+        if (clear)
             fields[i]->Clear();
         else
             fields[i]->SetAsVariant(value[i]);

@@ -357,6 +357,13 @@ TEST(GridTools, FieldListsNameTheMissingFieldAndTakeValues) {
     SetFieldsValue(fields, Null());
     EXPECT_TRUE(db.query->FieldByName("code")->IsNull());
     EXPECT_TRUE(db.query->FieldByName("name")->IsNull());
+    // A key of another shape is refused before any field is written.
+    SetFieldsValue(fields, VarArrayOf({Variant(11), Variant("ALPHA")}));
+    for (const Variant& wrong : {VarArrayOf({Variant(12)}), Variant(12)}) {
+        EXPECT_THROW(SetFieldsValue(fields, wrong), EVariantError);
+        EXPECT_EQ(db.query->FieldByName("code")->AsInteger(), 11);
+        EXPECT_EQ(db.query->FieldByName("name")->AsString(), "ALPHA");
+    }
     db.query->Cancel();
 }
 
