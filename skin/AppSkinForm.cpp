@@ -1002,7 +1002,8 @@ TAppSkinForm::TAnswer TAppSkinForm::SkinnedWindowMessage(UINT message, WPARAM wP
     case WM_SETICON: return WithoutCaptionStyle(message, wParam, lParam);
     case WM_SYSCOMMAND: return SysCommand(wParam, lParam);
     case WM_TIMER:
-        if (wParam != HoverTimerId) return std::nullopt;
+        // Only while the hover timer runs is a tick of its id ours; the window's own timers pass.
+        if (wParam != HoverTimerId || !hoverTimer_) return std::nullopt;
         HoverTick();
         return 0;
     case WM_MOUSEMOVE: return CapturedMouseMove(PointOf(lParam));
