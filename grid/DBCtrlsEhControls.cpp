@@ -462,7 +462,15 @@ void TCustomDBEditEh::DataChanged() {
         SetTextQuietly(focused_ && link_->CanModify() ? FieldEditText(field) : FieldShownText(field));
     } else if (link_->DataIndependent()) {
         ApplyFieldMask(String());
-        SetTextQuietly(ValueText(link_->DataIndependentValue()));
+        // The value is the text as it was shown (PostData keeps the mask's literals): such a text is
+        // shown as it is; any other is laid out by the mask.
+        const String text = ValueText(link_->DataIndependentValue());
+        if (IsMasked() && FormatMaskText(EditMask(), MaskValueText(EditMask(), text)) == text) {
+            TScopedFlag scope(quiet_);
+            if (EditText() != text) TControl::SetText(text);
+        } else {
+            SetTextQuietly(text);
+        }
     } else {
         ApplyFieldMask(String());
         SetTextQuietly(String());

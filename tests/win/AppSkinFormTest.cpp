@@ -596,6 +596,7 @@ bool ShowsCloseButtonOf(const TSkinData& data, const std::vector<std::uint32_t>&
 // A form's own skin component (not the main one) given a skin file at run time: the form's caption
 // buttons are the new skin's at once, drawn from its pictures (the old skin's went with it).
 TEST_F(SkinFormTest, AFormsOwnSkinLoadedAtRunTimeGivesItsWindowTheNewButtons) {
+    holder_.reset();  // the form's own component alone, as a program without a main skin has it
     Owned<TForm> form(New<TForm>(nullptr, CreateNew));
     form->SetBounds(80, 80, 320, 200);
     form->SetCaption("own skin");

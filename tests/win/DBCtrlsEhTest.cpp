@@ -1255,7 +1255,9 @@ TEST_F(DataAwareControls, AnImageStandsInFrontOfTheText) {
         return c;
     };
     EXPECT_EQ(rowColour(0), RGB(0, 0, 255));
-    EXPECT_EQ(rowColour(1), RGB(255, 0, 0));
+    // The selected row's image is blended with the highlight (every pixel one or the other).
+    const COLORREF selected = rowColour(1);
+    EXPECT_TRUE(selected == RGB(255, 0, 0) || selected == ColorToRGB(clHighlight)) << std::hex << selected;
     Press(combo, VK_ESCAPE);
     EXPECT_EQ(shown(combo), RGB(255, 0, 0));  // Female (Esc gave it back): item 1, image 0
 

@@ -94,7 +94,8 @@ TEST_F(GridPopupTest, ASelectedRowsImageIsBlendedWithTheHighlight) {
         return blue;
     };
     EXPECT_EQ(bluePixels(false), 16 * 16);
-    EXPECT_LT(bluePixels(true), 16 * 16 / 2) << "the selected row's image is blended";
+    // Blended half and half (Wine dithers: every other pixel).
+    EXPECT_LE(bluePixels(true), 16 * 16 / 2) << "the selected row's image is blended";
     SelectObject(dc, old);
     DeleteObject(bitmap);
     DeleteDC(dc);
