@@ -108,7 +108,16 @@ void TSkinEdit::PaintSkin(HDC dc, const TRect& rect) {
     // The edit may have clipped a DC it was given to its client area.
     const int saved = SaveDC(dc);
     SelectClipRgn(dc, nullptr);
-    FrameLines(dc, r, {SkinData->ButtonShadow, clWhite, clWhite});
+    // The frames stay in the border: a frame over the client's edge would paint over the caret's
+    // end pixels while it shows, and its next blink would leave them inverted.
+    POINT origin{0, 0};
+    ClientToScreen(Handle, &origin);
+    RECT window{};
+    GetWindowRect(Handle, &window);
+    const int border = std::min(origin.x - window.left, origin.y - window.top);
+    if (border >= 3) FrameLines(dc, r, {SkinData->ButtonShadow, clWhite, clWhite});
+    else if (border == 2) FrameLines(dc, r, {SkinData->ButtonShadow, clWhite});
+    else FrameLines(dc, r, {SkinData->ButtonShadow});
     RestoreDC(dc, saved);
 }
 

@@ -546,6 +546,43 @@ TEST_F(SkinControlsTest, EditBorderOnScreenAfterEachKindOfRepaint) {
     }
 }
 
+// The caret blinks by inverting its pixels, the client's top and bottom rows included. The border's
+// paint keeps out of the client area: a frame drawn over the client's edge while the caret shows
+// would leave the caret's two end pixels inverted after its next blink (two dots behind).
+TEST_F(SkinControlsTest, EditBorderPaintLeavesTheClientAreaAndTheCaretAlone) {
+    auto* edit = Add<TEdit>(10, 10, 120, 21);
+    ShowSkinned();
+    HWND h = edit->Handle();
+    ASSERT_TRUE(Skinned(h));
+    POINT origin{0, 0};
+    ClientToScreen(h, &origin);
+    RECT window{}, client{};
+    GetWindowRect(h, &window);
+    GetClientRect(h, &client);
+    const int dx = origin.x - window.left, dy = origin.y - window.top;
+    ASSERT_GT(dx, 0);
+    // The client's edge rows and columns in a colour of their own, then the border painted again.
+    HDC dc = GetDC(h);
+    HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+    FrameRect(dc, &client, red);
+    DeleteObject(red);
+    ReleaseDC(h, dc);
+    SendMessageW(h, WM_NCPAINT, 1, 0);
+    HDC wdc = GetWindowDC(h);
+    struct TSpot {
+        const char* where;
+        int x, y;
+    } spots[] = {
+        {"top row", dx + client.right / 2, dy},
+        {"bottom row", dx + client.right / 2, dy + client.bottom - 1},
+        {"left column", dx, dy + client.bottom / 2},
+        {"right column", dx + client.right - 1, dy + client.bottom / 2},
+    };
+    for (const TSpot& s : spots) EXPECT_EQ(Rgb(static_cast<int>(GetPixel(wdc, s.x, s.y))), 0xFF0000u) << s.where;
+    EXPECT_EQ(Rgb(static_cast<int>(GetPixel(wdc, 0, 0))), Rgb(skin_->ButtonShadow)) << "the border is drawn";
+    ReleaseDC(h, wdc);
+}
+
 TEST_F(SkinControlsTest, EditBorderAndComboButton) {
     auto* edit = Add<TEdit>(10, 10, 120, 22);
     auto* combo = Add<TComboBox>(10, 50, 140, 22);
