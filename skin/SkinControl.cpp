@@ -513,7 +513,15 @@ void TSkinControl::DrawButtonText(HDC dc, const TRect& rect, UINT align, const S
     RECT inner{rect.Left + 2, rect.Top + 2, rect.Right - 2, rect.Bottom - 2};
     RECT calc = inner;
     DrawTextW(dc, text.c_str(), -1, &calc, align | DT_CALCRECT | DT_NOCLIP | DT_EXPANDTABS | DT_WORDBREAK);
-    const int w = calc.right - calc.left, h = calc.bottom - calc.top;
+    const int measured = calc.right - calc.left, h = calc.bottom - calc.top;
+    // A face may paint a caption wider than it measures it: the box (and the focus rectangle
+    // around it) takes what is painted, and the caption is centred by that.
+    int w = measured;
+    if (text.find(L'\n') == std::wstring::npos && !text.empty()) {
+        const auto font = static_cast<HFONT>(GetCurrentObject(dc, OBJ_FONT));
+        w = std::max(w, PaintedRightEdge(dc, font, caption, DT_LEFT | DT_SINGLELINE | DT_EXPANDTABS, TRect(0, 0, measured, h)));
+    }
+    const int shift = align == DT_CENTER ? (w - measured) / 2 : 0;
     RECT box{inner.left, inner.top + (inner.bottom - inner.top - h) / 2, inner.right, 0};
     if (align == DT_CENTER) {
         box.left = inner.left + (inner.right - inner.left - w) / 2;
@@ -522,7 +530,7 @@ void TSkinControl::DrawButtonText(HDC dc, const TRect& rect, UINT align, const S
     box.bottom = box.top + h;
     SetBkMode(dc, TRANSPARENT);
     // Drawn across the whole width: a box of exactly the measured width may wrap its last letter.
-    RECT draw{inner.left, box.top, inner.right, box.bottom};
+    RECT draw{inner.left - shift, box.top, inner.right - shift, box.bottom};
     DrawTextW(dc, text.c_str(), -1, &draw, align | DT_EXPANDTABS | DT_WORDBREAK);
     if (Focused && !text.empty() && SkinData && (SkinData->Options & SkinBit(xoNoFocusRect)) == 0) {
         InflateRect(&box, 2, 2);

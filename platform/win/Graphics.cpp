@@ -118,7 +118,29 @@ void ForgetSystemColors() {
 
 // ---- Drawing tools --------------------------------------------------------------------------------
 
-TFont::TFont() : TCustomFont(-MulDivRound(8, ScreenPixelsPerInch(), 72)) {}
+namespace {
+
+// The UI face of a Chinese, Japanese or Korean system (by its ANSI code page), or null elsewhere.
+// There a control's own font, when the form gives it none, is that face at 9 points, as in the
+// system's dialogs: the Latin-only default would take its Far-East characters from a fallback
+// face, in another look and at a size no bitmap strike has.
+const wchar_t* FarEastUIFace() {
+    switch (GetACP()) {
+    case 936: return L"\x5B8B\x4F53";                          // Song (Simplified Chinese)
+    case 950: return L"\x65B0\x7D30\x660E\x9AD4";            // New Ming (Traditional Chinese)
+    case 932: return L"\xFF2D\xFF33 \xFF30\x30B4\x30B7\x30C3\x30AF";  // MS P Gothic
+    case 949: return L"\xAD74\xB9BC";                          // Gulim
+    default: return nullptr;
+    }
+}
+
+int DefaultFontHeight() { return -MulDivRound(FarEastUIFace() ? 9 : 8, ScreenPixelsPerInch(), 72); }
+
+}  // namespace
+
+TFont::TFont() : TCustomFont(DefaultFontHeight()) {
+    if (const wchar_t* face = FarEastUIFace()) name_ = FromWide(face);
+}
 
 TFont::~TFont() {
     DestroyHandle();
@@ -1450,4 +1472,48 @@ int TTextMeasure::WrappedHeight(const String& text, int width) const {
     RECT r{0, 0, std::max(width, 1), 0};
     DrawTextW(dc_, wide.c_str(), static_cast<int>(wide.size()), &r, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
     return r.bottom - r.top;
+}
+
+// The right edge of what DrawText paints of `text` in `font` (single lines, as measured into
+// `measured`). Some faces paint glyphs wider than they measure them (a bitmap strike whose advances
+// differ from the outline's); a label sized by the measure alone would lose its last characters.
+int PaintedRightEdge(HDC reference, HFONT font, const String& text, UINT flags, const TRect& measured) {
+    const std::wstring wide = ToWide(text);
+    const int height = std::max(measured.Bottom, 1);
+    const int width = measured.Right + height * static_cast<int>(wide.size()) / 2 + 16;
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(info.bmiHeader);
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    void* bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(reference, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HDC dc = CreateCompatibleDC(reference);
+    int right = 0;
+    if (bitmap && dc && bits) {
+        HGDIOBJ oldBitmap = SelectObject(dc, bitmap);
+        HGDIOBJ oldFont = SelectObject(dc, font);
+        auto* pixels = static_cast<std::uint32_t*>(bits);
+        std::fill(pixels, pixels + std::size_t(width) * std::size_t(height), 0x00FFFFFFu);
+        SetBkMode(dc, TRANSPARENT);
+        SetTextColor(dc, RGB(0, 0, 0));
+        RECT r{0, 0, width, height};
+        GdiFlush();
+        DrawTextW(dc, wide.c_str(), static_cast<int>(wide.size()), &r, flags);
+        GdiFlush();
+        for (int x = width - 1; x >= 0 && right == 0; --x)
+            for (int y = 0; y < height; ++y)
+                if ((pixels[std::size_t(y) * std::size_t(width) + std::size_t(x)] & 0x00FFFFFFu) != 0x00FFFFFFu) {
+                    right = x + 1;
+                    break;
+                }
+        SelectObject(dc, oldFont);
+        SelectObject(dc, oldBitmap);
+    }
+    if (dc)
+        DeleteDC(dc);
+    if (bitmap)
+        DeleteObject(bitmap);
+    return right;
 }

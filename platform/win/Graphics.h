@@ -432,6 +432,11 @@ private:
 // painting code must not hold).
 HDC ScreenCompatibleDC();
 
+// The right edge of what DrawText paints of `text` in `font` (single lines, as measured into
+// `measured`, which gives the height and the measured right edge). Some faces paint glyphs wider
+// than they measure them.
+int PaintedRightEdge(HDC reference, HFONT font, const String& text, UINT flags, const TRect& measured);
+
 // `font` selected into the screen-compatible DC for the scope (nullptr: the DC's default font).
 // Measurers nest; each puts back the font it found.
 class TTextMeasure {

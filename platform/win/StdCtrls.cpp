@@ -148,54 +148,6 @@ void TCustomLabel::Paint() {
     PaintTo(*Canvas());
 }
 
-namespace {
-
-// The right edge of what DrawText paints of `text` in `font` (single lines, as measured into
-// `measured`). Some faces paint glyphs wider than they measure them (a bitmap strike whose advances
-// differ from the outline's); a label sized by the measure alone would lose its last characters.
-int PaintedRightEdge(HDC reference, HFONT font, const String& text, UINT flags, const TRect& measured) {
-    const std::wstring wide = ToWide(text);
-    const int height = std::max(measured.Bottom, 1);
-    const int width = measured.Right + height * static_cast<int>(wide.size()) / 2 + 16;
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(info.bmiHeader);
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = -height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    void* bits = nullptr;
-    HBITMAP bitmap = CreateDIBSection(reference, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    HDC dc = CreateCompatibleDC(reference);
-    int right = 0;
-    if (bitmap && dc && bits) {
-        HGDIOBJ oldBitmap = SelectObject(dc, bitmap);
-        HGDIOBJ oldFont = SelectObject(dc, font);
-        auto* pixels = static_cast<std::uint32_t*>(bits);
-        std::fill(pixels, pixels + std::size_t(width) * std::size_t(height), 0x00FFFFFFu);
-        SetBkMode(dc, TRANSPARENT);
-        SetTextColor(dc, RGB(0, 0, 0));
-        RECT r{0, 0, width, height};
-        GdiFlush();
-        DrawTextW(dc, wide.c_str(), static_cast<int>(wide.size()), &r, flags);
-        GdiFlush();
-        for (int x = width - 1; x >= 0 && right == 0; --x)
-            for (int y = 0; y < height; ++y)
-                if ((pixels[std::size_t(y) * std::size_t(width) + std::size_t(x)] & 0x00FFFFFFu) != 0x00FFFFFFu) {
-                    right = x + 1;
-                    break;
-                }
-        SelectObject(dc, oldFont);
-        SelectObject(dc, oldBitmap);
-    }
-    if (dc)
-        DeleteDC(dc);
-    if (bitmap)
-        DeleteObject(bitmap);
-    return right;
-}
-
-}  // namespace
-
 void TCustomLabel::AdjustBounds() {
     if ((ComponentState() & csLoading) || !autoSize_)
         return;
