@@ -132,13 +132,13 @@ TEST(GraphicsFont, HandleIsCachedUntilAPropertyOfTheFontChanges) {
     font.SetHeight(font.Height());
     EXPECT_EQ(changes.count, 1);
 
-    font.SetName("宋体");
+    font.SetName("黑体");
     font.SetHeight(-20);
     font.SetStyle({fsBold, fsUnderline});
     EXPECT_EQ(changes.count, 4);
     LOGFONTW description{};
     ASSERT_EQ(GetObjectW(font.Handle(), sizeof description, &description), static_cast<int>(sizeof description));
-    EXPECT_EQ(FromWide(description.lfFaceName), "宋体");
+    EXPECT_EQ(FromWide(description.lfFaceName), "黑体");
     EXPECT_EQ(description.lfHeight, -20);
     EXPECT_GE(description.lfWeight, FW_BOLD);
     EXPECT_TRUE(description.lfUnderline);
@@ -150,9 +150,19 @@ TEST(GraphicsFont, HandleIsCachedUntilAPropertyOfTheFontChanges) {
     copy.OnChange = Event<&ChangeCounter::Changed>(&copyChanges);
     copy.Assign(&font);  // identical: no change
     EXPECT_EQ(copyChanges.count, 0);
-    EXPECT_EQ(copy.Name(), "宋体");
+    EXPECT_EQ(copy.Name(), "黑体");
     EXPECT_EQ(copy.Color(), clRed);
     EXPECT_EQ(copy.Style(), (TFontStyles{fsBold, fsUnderline}));
+}
+
+// A font the form gives nothing: on a Chinese system the system's Song face at 9 points, so a label
+// with a colour of its own is drawn like its neighbours (the Far-East characters of the Latin-only
+// default came from a fallback face at a size with no clean glyphs).
+TEST(GraphicsFont, DefaultFaceOfAChineseSystem) {
+    if (GetACP() != 936) GTEST_SKIP() << "the tests' Wine runs with code page 936";
+    TFont font;
+    EXPECT_EQ(font.Name(), "宋体");
+    EXPECT_EQ(font.Height(), -MulDiv(9, GetDeviceCaps(ScreenCompatibleDC(), LOGPIXELSY), 72));
 }
 
 TEST(GraphicsFont, SizeInPointsRoundTripsThroughTheHeight) {
