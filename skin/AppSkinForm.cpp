@@ -522,7 +522,7 @@ POINT TAppSkinForm::ToWindow(POINT p) const {
     return {p.x - box.left, p.y - box.top};
 }
 
-void TAppSkinForm::LayoutButtons(int width) {
+TCaptionFacts TAppSkinForm::CaptionFacts() const {
     TCaptionFacts facts;
     facts.Maximized = placement_ == 1;
     facts.Active = active_;
@@ -530,6 +530,30 @@ void TAppSkinForm::LayoutButtons(int width) {
     facts.DialogFrame = borderKind_ == bkDialog;
     facts.DialogFrameNotWidened = borderKind_ == bkDialog && !widenForCaption_;
     facts.MDIFrameWithMaximizedChild = Kind == wkMDIFrame && manager_->MDIMaximized && frame_.MenuBar > 0;
+    return facts;
+}
+
+// Where the title starts: after the skin's room for the window icon, or where the icon would be
+// when the caption shows none (a dialog frame), so that no empty slot opens before the text.
+int TAppSkinForm::TitleStart() {
+    const TDataSkinTitle& t = *data_->Title;
+    const TCaptionFacts facts = CaptionFacts();
+    HWND window = Window();
+    auto ask = [window](int code, int action) {
+        return static_cast<int>(SendMessageW(window, SM_ASKVISIBLE, static_cast<WPARAM>(code), action));
+    };
+    int iconX = -1;
+    for (const TWinSysButton& b : buttons_) {
+        const TDataSkinSysButton& d = *b.Data;
+        if ((d.Action != 3 && d.Action != 11) || d.Align != 0) continue;
+        if (CaptionButtonVisible(d.Visibility, d.Visibility1, d.Action, facts, ask)) return t.LeftWidth;
+        iconX = iconX < 0 ? d.Xcoord : std::min(iconX, d.Xcoord);
+    }
+    return iconX >= 0 ? std::min(t.LeftWidth, iconX + 2) : t.LeftWidth;
+}
+
+void TAppSkinForm::LayoutButtons(int width) {
+    const TCaptionFacts facts = CaptionFacts();
     TCaptionGeometry g;
     g.WindowWidth = width;
     g.TitleLeft = titleLeft_;
@@ -560,7 +584,7 @@ int TAppSkinForm::ButtonAt(POINT p) const {
 
 void TAppSkinForm::DrawTitle(HDC dc, int width) {
     const TDataSkinTitle& t = *data_->Title;
-    titleLeft_ = t.LeftWidth;
+    titleLeft_ = TitleStart();
     titleRight_ = width - t.RightWidth;
     wchar_t text[512] = {};
     const int length = GetWindowTextW(Window(), text, 512);

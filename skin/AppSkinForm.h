@@ -130,6 +130,8 @@ private:
     void BuildRegion();
     void RemoveRegion();
     void PaintNow();
+    skinrules::TCaptionFacts CaptionFacts() const;
+    int TitleStart();
     void LayoutButtons(int width);
     int ButtonAt(POINT windowPoint) const;
     void SetButtonState(int index, int state);
