@@ -12,7 +12,7 @@ export LANG=zh_CN.UTF-8
 export LC_ALL=zh_CN.UTF-8
 
 # The prefix's settings version: a prefix made or updated by an older one gets the newer settings.
-VESTREL_PREFIX_VERSION=4
+VESTREL_PREFIX_VERSION=5
 
 # The UI's CJK font. The forms ask for 宋体 (SimSun), which Wine lacks; its own choice, WenQuanYi
 # Zen Hei, is drawn without grey at 9-16 px and loses thin horizontal strokes there (hyphens, the
@@ -25,19 +25,20 @@ wine_set_fonts() {
   done
 }
 
-# The font of message boxes. Wine takes the bitmap face above for them, and that face paints its
-# Latin letters and punctuation wider than it measures them (at 12 px "'abc' is not a valid
-# integer value" measures 165 pixels and paints 174; the quotes of “Admin” measure 4 and paint 13),
-# so a box cuts the end of its text. DejaVu Sans measures what it paints; its Chinese characters
-# come from the same WenQuanYi face through the system's font link, drawn smoothed.
+# The font of message boxes: the UI's face at the UI's size (宋体, which the prefix replaces by Zen Hei
+# Sharp, at 12 px), so a box's text is as black and crisp as the program's labels. A smoothed face
+# (DejaVu Sans with its Chinese characters linked from WenQuanYi) painted them faint grey and smeared
+# dense characters (删) into blocks. That bitmap face paints some Latin letters and punctuation
+# wider than it measures them; the skinned buttons of a box centre and frame their captions by what
+# is painted, and the texts of boxes are Chinese.
 wine_set_message_font() {
-  local face='DejaVu Sans' logfont
+  local face='宋体' logfont
   # LOGFONTW: height -12, weight 400, default character set, the face name in UTF-16.
   logfont=$(printf 'f4ffffff' && printf '%024d' 0 && printf '90010000' && printf '00000001' && printf '%08d' 0 &&
     printf '%s' "$face" | iconv -f UTF-8 -t UTF-16LE | od -An -v -tx1 | tr -d ' \n' &&
     printf '%0*d' $((128 - 2 * 2 * ${#face})) 0)
-  "$WINELOADER" reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink' /v "$face" \
-    /t REG_MULTI_SZ /d 'wqy-zenhei.ttc,WenQuanYi Zen Hei Sharp' /f >/dev/null 2>&1 || return 1
+  "$WINELOADER" reg delete 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink' /v 'DejaVu Sans' \
+    /f >/dev/null 2>&1
   "$WINELOADER" reg add 'HKCU\Control Panel\Desktop\WindowMetrics' /v MessageFont /t REG_BINARY /d "$logfont" \
     /f >/dev/null 2>&1
 }
