@@ -799,6 +799,51 @@ TEST_F(SkinControlsTest, PageControlShowsTheFocusedTabOnFrameTwo) {
     EXPECT_EQ(sheet.At(sheet.Width / 2, sheet.Height / 2), Rgb(skin_->ButtonFace));
 }
 
+// The chosen tab opens into its page: the page's top edge does not run under it (it does under
+// the other tab). With the keyboard's focus on the page control, its tab shows a focus rectangle.
+TEST_F(SkinControlsTest, ChosenTabJoinsItsPageAndShowsTheFocus) {
+    auto* pages = Add<TPageControl>(10, 10, 300, 200);
+    TTabSheet* sheets[2] = {};
+    for (int i = 0; i < 2; ++i) {
+        sheets[i] = New<TTabSheet>(form_.get());
+        sheets[i]->SetPageControl(pages);
+        sheets[i]->SetCaption(i == 0 ? "First" : "Second");
+    }
+    pages->SetActivePage(sheets[0]);
+    auto* other = Add<TEdit>(10, 230, 100, 21);
+    ShowSkinned();
+    HWND h = pages->Handle();
+    ASSERT_TRUE(Skinned(h));
+    other->SetFocus();
+    const int focused = static_cast<int>(SendMessageW(h, TCM_GETCURFOCUS, 0, 0));
+    ASSERT_GE(focused, 0);
+    RECT chosen{}, rest{};
+    SendMessageW(h, TCM_GETITEMRECT, static_cast<WPARAM>(focused), reinterpret_cast<LPARAM>(&chosen));
+    SendMessageW(h, TCM_GETITEMRECT, static_cast<WPARAM>(1 - focused), reinterpret_cast<LPARAM>(&rest));
+    const TShot shot = Paint(h);
+    const std::uint32_t page = Probe("tabborder.bmp", 1), tab = Probe("tabs.bmp", 2);
+    // The page's top edge: the first row of the page picture below the other tab.
+    const int restX = (rest.left + rest.right) / 2, chosenX = chosen.left + 3;
+    int edge = rest.bottom - 2;
+    while (edge < shot.Height && shot.At(restX, edge) != page) ++edge;
+    ASSERT_LT(edge, shot.Height);
+    for (int row = 0; row < 2; ++row) {
+        EXPECT_EQ(shot.At(restX, edge + row), page) << row;
+        EXPECT_EQ(shot.At(chosenX, edge + row), tab) << row;
+    }
+
+    // Focused: some pixels of the chosen tab change (the dotted rectangle), none of the other tab.
+    pages->SetFocus();
+    const TShot withFocus = Paint(h);
+    int changed = 0, elsewhere = 0;
+    for (int y = chosen.top; y < chosen.bottom; ++y)
+        for (int x = chosen.left; x < chosen.right; ++x) changed += withFocus.At(x, y) != shot.At(x, y);
+    for (int y = rest.top; y < rest.bottom; ++y)
+        for (int x = rest.left; x < rest.right; ++x) elsewhere += withFocus.At(x, y) != shot.At(x, y);
+    EXPECT_GT(changed, 10);
+    EXPECT_EQ(elsewhere, 0);
+}
+
 // A page control with Tag 7777 has a close cross on each tab; a click on it frees that tab's page
 // (the form agreeing), also when an earlier page has no tab.
 TEST_F(SkinControlsTest, CloseCrossFreesTheClickedTabsPage) {
