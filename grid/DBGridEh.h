@@ -613,8 +613,8 @@ private:
     // A select-all about to be toggled row by row becomes the list of every row's bookmark, so that
     // the rows not toggled stay selected as they are shown.
     void SelectAllAsRows();
-    // After the order changed under a Shift extension, the rows shown between its anchor and the
-    // current record take the extension's state.
+    // The rows shown between a Shift extension's anchor and the current record take the extension's
+    // state (the walk from the old row alone misses them after a reorder or a move by the wheel).
     void SelectAnchorRange();
     bool PressDragsRecord(const TMousePress& press, const TBusyGuard& guard);
     bool PressDataRow(const TMousePress& press, const TBusyGuard& guard);

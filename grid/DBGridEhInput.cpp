@@ -647,7 +647,9 @@ void TCustomDBGridEh::MoveRowsSelecting(bool select, int distance, bool noRect, 
             if (link->MoveBy(step) == 0) break;
             if (multi && select && !back) rows->SetSelectedCurrentRow(selectSet_);
         }
-        if (multi && select && extending_ && ds->OrderGeneration() != anchorOrder_) SelectAnchorRange();
+        // The rows shown between the anchor and the current record take the state, also when the
+        // order changed or the record moved (wheel, scroll bar) since the anchor was set.
+        if (multi && select && extending_) SelectAnchorRange();
     } catch (...) {
         if (batch) ds->EnableControls();
         throw;

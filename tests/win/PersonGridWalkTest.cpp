@@ -77,6 +77,8 @@ TEST_F(PersonGridWalkTest, RoadsTheWalkFound) {
          "title 62 46; key 61 13; title 21 11; title 7 45; title 41 24; shift-click 51 33"},
         // A category of one person, its delete, then Shift+Ctrl+End on the empty list.
         {"a Shift move on an empty list selects nothing", "tree 14 46; delete 38 13; key 47 63"},
+        // Ctrl+click sets the anchor, the wheel moves the current record, Shift+click extends.
+        {"a Shift+click after the wheel selects from the anchor", "ctrl-click 29 55; wheel 25 23; shift-click 26 13"},
     };
     for (const auto& r : roads) {
         SCOPED_TRACE(r.name);
