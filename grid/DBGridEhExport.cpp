@@ -231,9 +231,7 @@ void TDBGridEhExport::EmitFooter(TColumnsEhList* columns, int footerRow) {
             font->Assign(footer->Font());
             background = footer->Color();
             alignment = footer->Alignment();
-            const TFooterValueType type = footer->ValueType();
-            text = type == fvtSum || type == fvtCount ? ExportFooterText(footer, column, footerRow, i)
-                                                      : DBGridEh->GetFooterValueText(footerRow, column);
+            text = FooterCellText(footer, column, footerRow, i);
         } else {
             font->Assign(DBGridEh->FooterFont());
         }
@@ -242,6 +240,12 @@ void TDBGridEhExport::EmitFooter(TColumnsEhList* columns, int footerRow) {
                                   text);
         EmitFooterCell(i, footerRow, text, alignment, background, font.get(), column);
     }
+}
+
+String TDBGridEhExport::FooterCellText(TColumnFooterEh* footer, TColumnEh* column, int footerRow, int colPos) const {
+    const TFooterValueType type = footer->ValueType();
+    return type == fvtSum || type == fvtCount ? ExportFooterText(footer, column, footerRow, colPos)
+                                              : DBGridEh->GetFooterValueText(footerRow, column);
 }
 
 void TDBGridEhExport::EmitFooters() {

@@ -121,6 +121,9 @@ protected:
     TColumnsEhList* ExportedColumns() const { return columns_.get(); }
     // The export's own value of a footer cell (currency units: the value times 10000).
     std::int64_t FooterAccumulator(int footerRow, int colPos) const;
+    // The text of a footer cell before the grid's handler sees it: sums and counts over the exported
+    // rows, any other value type as the grid shows it.
+    String FooterCellText(TColumnFooterEh* footer, TColumnEh* column, int footerRow, int colPos) const;
     // Bytes for the stream, gathered and written in large blocks (all of them by the end of
     // ExportStream; those still held when the export fails are dropped).
     void WriteBytes(const AnsiString& bytes) { WriteBytes(bytes.data(), bytes.size()); }

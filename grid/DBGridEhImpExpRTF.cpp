@@ -280,7 +280,9 @@ void TDBGridEhExportAsRTF::EmitFooter(TColumnsEhList* columns, int footerRow) {
             std::unique_ptr<TCustomFont> font = NewFont();
             font->Assign(footer ? footer->Font() : DBGridEh->FooterFont());
             TAlignment alignment = footer ? footer->Alignment() : taLeftJustify;
-            String text;
+            // The handler sees the cell's own text, so that a colour chosen by the value shades the
+            // cell as it colours its text background.
+            String text = footer ? FooterCellText(footer, column, footerRow, i) : String();
             Hooks.GetFooterParams(column->Index(), footerRow, column, font.get(), color, alignment, TGridDrawState(), text);
         }
         shading.push_back(color);

@@ -778,6 +778,33 @@ std::vector<RtfTitleRow> RtfRows(const AnsiString& rtf, int count) {
 // Multi-line titles: a group over two columns and a third column whose leaf reaches the top. The
 // group is one block in the top row (no border between its cells); the third column's block spans
 // both rows, its text in the top cell, the cell below it empty, no border between them.
+// The footer handler is asked for the cell shading with the cell's own text, so a colour chosen by
+// the value shades the cell as it colours the text (before, the shading pass gave it an empty text).
+TEST(GridExportRtf, TheFooterShadingHandlerSeesTheCellsText) {
+    PeopleDb db;
+    db.Core()->SetFooterRowCount(1);
+    db.Column(3)->Footer()->SetValueType(fvtSum);
+    TDBGridEhExportHooks hooks;
+    std::vector<String> seen;
+    hooks.GetFooterParams = [&](int, int, TColumnEh* column, TCustomFont*, TColor& background, TAlignment&,
+                                TGridDrawState, String& text) {
+        if (column == db.Column(3)) seen.push_back(text);
+        if (text == "0.6") background = clRed;
+    };
+    const AnsiString rtf = db.Export<TDBGridEhExportAsRTF>(true, hooks);
+    EXPECT_EQ(seen, (std::vector<String>{"0.6", "0.6"}));  // the shading, then the cell
+    const std::size_t table = rtf.find("{\\colortbl");
+    ASSERT_NE(table, AnsiString::npos);
+    const AnsiString entries = rtf.substr(table, rtf.find('}', table) - table);
+    int red = -1, n = 0;
+    for (std::size_t at = entries.find("\\red"); at != AnsiString::npos; at = entries.find("\\red", at + 1), ++n)
+        if (entries.compare(at, 21, "\\red255\\green0\\blue0;") == 0) red = n;
+    ASSERT_GE(red, 0);
+    const AnsiString footerRow = rtf.substr(rtf.rfind("\\trowd"));
+    EXPECT_NE(footerRow.find("\\clcfpat" + std::to_string(red) + "\\cellx"), AnsiString::npos) << footerRow;
+    EXPECT_NE(footerRow.find("\\cb" + std::to_string(red) + " 0.6"), AnsiString::npos) << footerRow;
+}
+
 TEST(GridExportRtf, MultiLineTitlesMergeGroupsIntoBlocks) {
     PeopleDb db;
     db.Column(0)->SetVisible(false);
