@@ -1,10 +1,19 @@
 #include "ProgramWindowsBench.h"
 
+#include "ADODB.h"
+#include "DBGridEh.h"
 #include "Forms.h"
+#include "U_Custom.h"
+#include "U_Data.h"
+#include "U_DataLogic.h"
+#include "U_Field.h"
 #include "U_Main.h"
+#include "U_login.h"
+#include "U_tree.h"
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <string>
 
 namespace ProgramWindowsBench {
@@ -49,6 +58,51 @@ String GrowScript(int persons) {
            "printf('0571-%08d', i * 7 % 100000000), printf('user%d@example.com', i), printf('%d', 20 + i % 50), "
            "printf('139%08d', i), CASE i % 2 WHEN 0 THEN '男' ELSE '女' END, '本科', printf('%d', 10000 + i * 3), "
            "CASE i % 2 WHEN 0 THEN '男' ELSE '女' END, 'Admin' FROM n WHERE i <= " + std::to_string(persons);
+}
+
+bool StartProgramOnACopy(const std::filesystem::path& shipped, const std::filesystem::path& folder, int persons,
+                         const char* who) {
+    namespace fs = std::filesystem;
+    fs::remove_all(folder);
+    fs::create_directories(folder / "DataBase");
+    fs::copy_file(shipped, folder / "DataBase" / "Custom.mdb");
+    SetProgramFolder(PathToUtf8(folder));
+
+    FormsInitialization();
+    RegisterDataClasses();
+    GridLibraryInitialization();
+    RegisterDataModuleClasses();
+    RegisterMainClasses();
+    RegisterLoginClasses();
+    RegisterTreeClasses();
+    RegisterFieldClasses();
+    RegisterCustomClasses();
+    Application->Initialize();
+    Application->CreateForm(Frm_Main);
+    Application->CreateForm(Frm_Data);
+    if (!Frm_Data->Connected) {
+        std::fprintf(stderr, "%s: the database does not open\n", who);
+        return false;
+    }
+    Frm_Data->ADOConnection1->Execute(GrowScript(persons));
+    return true;
+}
+
+TFrm_Custom* LogInAsAdmin(const char* who) {
+    Application->CreateForm(Frm_Login);
+    Frm_Login->Show();
+    Pump();
+    Frm_Login->Combo_User->SetItemIndex(0);
+    Frm_Login->Edit_Pass->SetText(String());
+    Frm_Login->Btn_okClick(nullptr);
+    if (!Frm_Login->LoginOk) {
+        std::fprintf(stderr, "%s: Admin cannot log in\n", who);
+        return nullptr;
+    }
+    Frm_Main->Show();
+    Pump();
+    if (!Frm_Custom) std::fprintf(stderr, "%s: the main window shows no person window\n", who);
+    return Frm_Custom;
 }
 
 }  // namespace ProgramWindowsBench

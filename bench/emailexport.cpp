@@ -60,19 +60,7 @@ int Run(const fs::path& shipped, const fs::path& folder, int persons, int repeat
         return 1;
     }
     Frm_Data->ADOConnection1->Execute(GrowScript(persons));
-    Application->CreateForm(Frm_Login);
-    Frm_Login->Show();
-    Pump();
-    Frm_Login->Combo_User->SetItemIndex(0);
-    Frm_Login->Edit_Pass->SetText(String());
-    Frm_Login->Btn_okClick(nullptr);
-    if (!Frm_Login->LoginOk) {
-        std::fprintf(stderr, "emailexport: Admin cannot log in\n");
-        return 1;
-    }
-    Frm_Main->Show();
-    Pump();
-    TFrm_Custom* window = Frm_Custom;
+    TFrm_Custom* window = LogInAsAdmin("emailexport");
     TTreeNode* root = window ? window->TreeView1->Items()->GetFirstNode() : nullptr;
     if (!root) {
         std::fprintf(stderr, "emailexport: no person window with its category tree\n");

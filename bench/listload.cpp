@@ -38,46 +38,9 @@ namespace {
 using namespace ProgramWindowsBench;
 
 int Run(const fs::path& shipped, const fs::path& folder, int persons, int repeats) {
-    fs::remove_all(folder);
-    fs::create_directories(folder / "DataBase");
-    const fs::path database = folder / "DataBase" / "Custom.mdb";
-    fs::copy_file(shipped, database);
-    SetProgramFolder(PathToUtf8(folder));
-
-    FormsInitialization();
-    RegisterDataClasses();
-    GridLibraryInitialization();
-    RegisterDataModuleClasses();
-    RegisterMainClasses();
-    RegisterLoginClasses();
-    RegisterTreeClasses();
-    RegisterFieldClasses();
-    RegisterCustomClasses();
-    Application->Initialize();
-    Application->CreateForm(Frm_Main);
-    Application->CreateForm(Frm_Data);
-    if (!Frm_Data->Connected) {
-        std::fprintf(stderr, "listload: the database does not open\n");
-        return 1;
-    }
-    Frm_Data->ADOConnection1->Execute(GrowScript(persons));
-    Application->CreateForm(Frm_Login);
-    Frm_Login->Show();
-    Pump();
-    Frm_Login->Combo_User->SetItemIndex(0);
-    Frm_Login->Edit_Pass->SetText(String());
-    Frm_Login->Btn_okClick(nullptr);
-    if (!Frm_Login->LoginOk) {
-        std::fprintf(stderr, "listload: Admin cannot log in\n");
-        return 1;
-    }
-    Frm_Main->Show();
-    Pump();
-    TFrm_Custom* window = Frm_Custom;
-    if (!window) {
-        std::fprintf(stderr, "listload: the main window shows no person window\n");
-        return 1;
-    }
+    if (!StartProgramOnACopy(shipped, folder, persons, "listload")) return 1;
+    TFrm_Custom* window = LogInAsAdmin("listload");
+    if (!window) return 1;
     const int byName = window->Combo_Type->Items()->IndexOf("个人名称");
     TTreeNode* root = window->TreeView1->Items()->GetFirstNode();
     TTreeNode* category = root ? root->GetFirstChild() : nullptr;

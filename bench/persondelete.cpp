@@ -44,29 +44,7 @@ INSERT INTO T_BillDetail (BillCode, GoodsCode, Number) SELECT BillCode, 'G2', 2 
 )";
 
 int Run(const fs::path& shipped, const fs::path& folder, int persons, int selected) {
-    fs::remove_all(folder);
-    fs::create_directories(folder / "DataBase");
-    const fs::path database = folder / "DataBase" / "Custom.mdb";
-    fs::copy_file(shipped, database);
-    SetProgramFolder(PathToUtf8(folder));
-
-    FormsInitialization();
-    RegisterDataClasses();
-    GridLibraryInitialization();
-    RegisterDataModuleClasses();
-    RegisterMainClasses();
-    RegisterLoginClasses();
-    RegisterTreeClasses();
-    RegisterFieldClasses();
-    RegisterCustomClasses();
-    Application->Initialize();
-    Application->CreateForm(Frm_Main);
-    Application->CreateForm(Frm_Data);
-    if (!Frm_Data->Connected) {
-        std::fprintf(stderr, "persondelete: the database does not open\n");
-        return 1;
-    }
-    Frm_Data->ADOConnection1->Execute(GrowScript(persons));
+    if (!StartProgramOnACopy(shipped, folder, persons, "persondelete")) return 1;
     // The shipped linked rows go: every person gets the same share.
     for (const char* table : {"contact", "T_Schedule", "T_Bill", "T_BillDetail"})
         Frm_Data->ADOConnection1->Database().Execute(String("DELETE FROM ") + table);
@@ -83,21 +61,9 @@ int Run(const fs::path& shipped, const fs::path& folder, int persons, int select
         }
     }
     Frm_Data->ADOConnection1->Database().Execute("COMMIT");
-    fs::copy_file(database, folder / "grown.mdb", fs::copy_options::overwrite_existing);
+    fs::copy_file(folder / "DataBase" / "Custom.mdb", folder / "grown.mdb", fs::copy_options::overwrite_existing);
 
-    Application->CreateForm(Frm_Login);
-    Frm_Login->Show();
-    Pump();
-    Frm_Login->Combo_User->SetItemIndex(0);
-    Frm_Login->Edit_Pass->SetText(String());
-    Frm_Login->Btn_okClick(nullptr);
-    if (!Frm_Login->LoginOk) {
-        std::fprintf(stderr, "persondelete: Admin cannot log in\n");
-        return 1;
-    }
-    Frm_Main->Show();
-    Pump();
-    TFrm_Custom* window = Frm_Custom;
+    TFrm_Custom* window = LogInAsAdmin("persondelete");
     TTreeNode* root = window ? window->TreeView1->Items()->GetFirstNode() : nullptr;
     if (!root) {
         std::fprintf(stderr, "persondelete: the main window shows no person window\n");
