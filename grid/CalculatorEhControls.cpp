@@ -261,7 +261,7 @@ void TPopupCalculatorEh::WMNCPaint(TMessage& m) {
     ReleaseDC(window, dc);
 }
 
-Variant TPopupCalculatorEh::GetValue() const {
+Variant TPopupCalculatorEh::GetValue() {
     if (Engine().Status() == TCalculatorEngineEh::csError) return Null();
     return Variant(DisplayValue());
 }
@@ -271,7 +271,7 @@ void TPopupCalculatorEh::SetValue(const Variant& value) {
     if (!VarIsNull(value) && !VarIsEmpty(value)) SetDisplayValue(value.AsDouble());
 }
 
-bool TPopupCalculatorEh::ReadEnterCanClose() const { return Engine().EqualCaption() == "Ok"; }
+bool TPopupCalculatorEh::ReadEnterCanClose() { return Engine().EqualCaption() == "Ok"; }
 
 void TPopupCalculatorEh::CloseUp(bool accept) {
     if (auto* holder = dynamic_cast<IInplaceEditHolderEh*>(Owner())) holder->CloseUp(accept);

@@ -92,16 +92,21 @@ private:
 // Registers the calculator's classes and properties for its form description (idempotent).
 void RegisterCalculatorEhClasses();
 
-class TPopupCalculatorEh : public TCalculatorEh {
+// The drop-down editor of a numeric cell: the cell editor reaches it through IDropDownEditorEh.
+class TPopupCalculatorEh : public TCalculatorEh, public IDropDownEditorEh {
     VESTREL_CLASS(TPopupCalculatorEh, TCalculatorEh)
 public:
     explicit TPopupCalculatorEh(TComponent* owner);
 
-    // Null in the error state, else the display as a number.
-    Variant GetValue() const;
-    void SetValue(const Variant& value);
     // Enter may close the drop-down: nothing is pending.
-    bool ReadEnterCanClose() const;
+    bool ReadEnterCanClose() override;
+    bool GetFlat() override { return Flat(); }
+    // Null in the error state, else the display as a number.
+    Variant GetValue() override;
+    // Every button follows.
+    void SetFlat(bool value) override { TCalculatorEh::SetFlat(value); }
+    // Cleared, then the value shown (Null or empty shows 0).
+    void SetValue(const Variant& value) override;
     int BorderWidth() const { return 2; }
     int FrameWidth() const override { return BorderWidth(); }
     // Enter and "=" (the "Ok" button too) close the drop-down accepting when nothing is pending.

@@ -501,7 +501,9 @@ void TDBGridInplaceEdit::DropDown() {
     TColumnEh* column = CurrentColumn();
     TCustomDBGridEh* grid = DBGrid();
     if (!column || !grid) return;
-    activeList_->SetBounds(activeList_->Left(), activeList_->Top(), Width(), activeList_->Height());
+    IDropDownEditorEh* editor = DropDownEditor();
+    // A list takes the cell's width; a drop-down editor keeps its own size (all its keys).
+    if (!editor) activeList_->SetBounds(activeList_->Left(), activeList_->Top(), Width(), activeList_->Height());
     const int rowsWanted = column->DropDownRows() > 0 ? column->DropDownRows() : kDefaultDropDownRows;
     if (activeList_ == dataList_) {
         PrepareDataList(column);
@@ -533,12 +535,11 @@ void TDBGridInplaceEdit::DropDown() {
         calendar_->HandleNeeded();
         calendar_->SetDate(date);
         calendar_->AdjustSize();
-    } else if (activeList_ == calculator_) {
+    } else if (editor) {
         double value = 0;
         if (!Text().empty() && !TryStrToFloat(Trim(Text()), value)) value = 0;
-        calculator_->SetFlat(grid->Flat());
-        calculator_->AutoSizeToClient();  // all its keys, whatever the cell's width
-        calculator_->SetValue(Variant(value));
+        editor->SetFlat(grid->Flat());
+        editor->SetValue(Variant(value));
         HideCaret(Handle());
         SetSelLength(0);
     }
@@ -571,7 +572,7 @@ void TDBGridInplaceEdit::CloseUp(bool accept) {
     activeList_->SetVisible(false);
     listVisible_ = false;
     if (activeList_ == dataList_ && !dataList_->LookupFieldMode()) dataList_->SetListSource(nullptr);
-    if (activeList_ == calculator_ && HandleAllocated()) ShowCaret(Handle());
+    if (DropDownEditor() && HandleAllocated()) ShowCaret(Handle());
     TCustomDBGridEh* grid = DBGrid();
     if (!grid || !column) return;
     if (!accept) {
@@ -634,8 +635,8 @@ void TDBGridInplaceEdit::AcceptListChoice(TColumnEh* column, const TListChoice& 
         grid->editText_ = DateToStr(date);
         SetText(grid->editText_);
         SelectAll();
-    } else if (activeList_ == calculator_) {
-        const Variant value = calculator_->GetValue();
+    } else if (IDropDownEditorEh* editor = DropDownEditor()) {
+        const Variant value = editor->GetValue();
         if (VarIsNull(value) || !GridAllowsEditing()) return;
         const String text = FloatToStr(value.AsDouble());
         SetText(text);
@@ -830,13 +831,13 @@ bool TDBGridInplaceEdit::DropDownKeyDown(WORD& key, TShiftState shift) {
         return true;
     }
     if ((key == VK_RETURN || key == VK_ESCAPE) && !alt) {
-        if (activeList_ == calculator_) {
+        if (IDropDownEditorEh* editor = DropDownEditor()) {
             if (key == VK_ESCAPE)
                 CloseUp(false);
-            else if (calculator_->ReadEnterCanClose())
+            else if (editor->ReadEnterCanClose())
                 CloseUp(true);
-            else
-                calculator_->PressCalcKey(U'=');
+            else  // completes what is pending, through the drop-down's own key handling
+                SendMessageW(activeList_->Handle(), WM_CHAR, L'=', 0);
         } else {
             CloseUp(key == VK_RETURN);
         }
@@ -852,7 +853,7 @@ bool TDBGridInplaceEdit::DropDownKeyDown(WORD& key, TShiftState shift) {
     const bool listKey = ((key == VK_PRIOR || key == VK_NEXT || key == VK_UP || key == VK_DOWN) && !shift.Contains(ssShift)) ||
                          (ctrl && (key == VK_HOME || key == VK_END)) ||
                          (activeList_ == calendar_ && (key == VK_LEFT || key == VK_RIGHT));
-    if (!listKey || activeList_ == calculator_) return false;
+    if (!listKey || DropDownEditor()) return false;
     SendMessageW(activeList_->Handle(), WM_KEYDOWN, key, 0);
     TextFollowsList();
     key = 0;
@@ -951,9 +952,9 @@ void TDBGridInplaceEdit::KeyPress(wchar_t& key) {
         key = 0;
         return;
     }
-    if (listVisible_ && activeList_ == calculator_) {
-        // Through the calculator's own key handling: "=" with nothing pending closes it accepting.
-        if (key >= 32 || key == 8) SendMessageW(calculator_->Handle(), WM_CHAR, key, 0);
+    if (listVisible_ && DropDownEditor()) {
+        // Through the drop-down's own key handling: "=" with nothing pending closes it accepting.
+        if (key >= 32 || key == 8) SendMessageW(activeList_->Handle(), WM_CHAR, key, 0);
         key = 0;
         return;
     }

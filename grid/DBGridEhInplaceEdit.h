@@ -37,6 +37,8 @@ public:
     TPopupListboxEh* PickListBox() const { return pickList_; }
     TPopupMonthCalendarEh* Calendar() const { return calendar_; }
     TPopupCalculatorEh* Calculator() const { return calculator_; }
+    // The active drop-down when it edits a value of its own (the calculator), else nullptr.
+    IDropDownEditorEh* DropDownEditor() const { return dynamic_cast<IDropDownEditorEh*>(activeList_); }
     TEditButtonControlEh* DefaultButton() const { return button_; }
     // The controls of the column's edit buttons, in the collection's order (extra ones hidden).
     const std::vector<TEditButtonControlEh*>& ColumnButtons() const { return columnButtons_; }

@@ -305,7 +305,7 @@ private:
     bool layingOut_ = false;  // the bar's own moves while it is placed
 };
 
-// ---- Calendar -------------------------------------------------------------------------------------
+// ---- Drop-down owners and editors -----------------------------------------------------------------
 
 // What the owner of a drop-down or the host of an in-place editor offers: closing the drop-down
 // (accepting its value or not), the editor's keys before it handles them (a key set to 0 goes no
@@ -324,6 +324,21 @@ public:
     virtual bool InplaceEditWantsTab(TObject* Sender) { return false; }
     virtual bool InplaceEditMouseDownInfo(TPoint& screenPos, LONG& messageTime) { return false; }
 };
+
+// A drop-down that edits a value of its own (the calculator): the cell editor hands it the value
+// and its look when it drops down, and takes its value back when it closes accepting. Enter closes
+// it only when ReadEnterCanClose (nothing is pending); GetValue is Null when it holds no value.
+class IDropDownEditorEh {
+public:
+    virtual ~IDropDownEditorEh() = default;
+    virtual bool ReadEnterCanClose() = 0;
+    virtual bool GetFlat() = 0;
+    virtual Variant GetValue() = 0;
+    virtual void SetFlat(bool value) = 0;
+    virtual void SetValue(const Variant& value) = 0;
+};
+
+// ---- Calendar -------------------------------------------------------------------------------------
 
 class TPopupMonthCalendarEh : public TWinControl {
     VESTREL_CLASS(TPopupMonthCalendarEh, TWinControl)

@@ -487,6 +487,60 @@ TEST_F(GridEditorKeys, EqualsClosesTheCalculatorAcceptingWhenNothingIsPending) {
     EXPECT_EQ(StoredText(1, "amount"), "6");
 }
 
+// The cell editor hands a drop-down editor the cell's value and the grid's look, and takes the
+// value back from it: all through IDropDownEditorEh, whatever the drop-down's class.
+TEST_F(GridEditorKeys, TheCellEditorWorksItsDropDownEditorThroughTheInterface) {
+    Column(kAmount)->SetButtonStyle(cbsDropDown);
+    EditCell(kAmount);
+    Press(VK_DOWN, true);
+    ASSERT_TRUE(Editor()->ListVisible());
+    IDropDownEditorEh* dropDown = Editor()->DropDownEditor();
+    ASSERT_NE(dropDown, nullptr);
+    EXPECT_EQ(dynamic_cast<TWinControl*>(dropDown), Editor()->ActiveList());
+    EXPECT_EQ(dropDown->GetValue().AsDouble(), 1.5);  // the cell's value, handed in
+    EXPECT_EQ(dropDown->GetFlat(), grid->Flat());
+    dropDown->SetFlat(!grid->Flat());
+    EXPECT_EQ(dropDown->GetFlat(), !grid->Flat());
+    for (TSpeedButton* key : Editor()->Calculator()->Buttons()) EXPECT_EQ(key->Flat(), !grid->Flat());
+    dropDown->SetFlat(grid->Flat());
+
+    EXPECT_TRUE(dropDown->ReadEnterCanClose());
+    Type("+2");
+    EXPECT_FALSE(dropDown->ReadEnterCanClose()) << "an addition is pending";
+    Press(VK_RETURN);  // completes it, stays open
+    EXPECT_TRUE(Editor()->ListVisible());
+    EXPECT_EQ(dropDown->GetValue().AsDouble(), 3.5);
+    EXPECT_TRUE(dropDown->ReadEnterCanClose());
+
+    // A value set from outside is what Enter takes to the cell.
+    dropDown->SetValue(Variant(42.25));
+    Press(VK_RETURN);
+    EXPECT_FALSE(Editor()->ListVisible());
+    EXPECT_EQ(Editor()->Text(), "42.25");
+    Press(VK_DOWN);
+    EXPECT_EQ(StoredText(1, "amount"), "42.25");
+
+    // In the error state it holds no value: an accepting close leaves the cell as it was.
+    grid->SetCol(kAmount);
+    EditCell(kAmount);
+    Press(VK_DOWN, true);
+    ASSERT_TRUE(Editor()->ListVisible());
+    const String before = Editor()->Text();
+    Type("/0=");
+    EXPECT_TRUE(VarIsNull(dropDown->GetValue()));
+    Press(VK_DOWN, true);  // Alt+Down closes accepting
+    EXPECT_FALSE(Editor()->ListVisible());
+    EXPECT_EQ(Editor()->Text(), before);
+    Press(VK_ESCAPE);
+
+    // A pick list edits no value of its own.
+    EditCell(kSize);
+    Press(VK_DOWN, true);
+    ASSERT_TRUE(Editor()->ListVisible());
+    EXPECT_EQ(Editor()->DropDownEditor(), nullptr);
+    Press(VK_ESCAPE);
+}
+
 TEST_F(GridEditorKeys, CalculatorButtonsClickedWithTheMouseComputeTheValue) {
     Column(kAmount)->SetButtonStyle(cbsDropDown);
     EditCell(kAmount);
