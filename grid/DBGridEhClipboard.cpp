@@ -231,7 +231,7 @@ void DBGridEh_DoDeleteAction(TCustomDBGridEh* grid, bool all) {
             if (!rect->TopRow().empty() && ds->BookmarkValid(rect->TopRow())) {
                 ds->GotoBookmark(rect->TopRow());
                 while (!ds->Eof()) {
-                    const bool last = ds->CompareBookmarks(ds->Bookmark(), bottom) == 0;
+                    const bool last = CompareBookmarksOf(ds, ds->Bookmark(), bottom) == 0;
                     ClearColumns(cleared);
                     if (last) break;
                     ds->Next();

@@ -126,7 +126,7 @@ TDataSet* TBookmarkListEh::DataSet() const { return grid_->DataLink()->DataSet()
 int TBookmarkListEh::Compare(const TBookmark& a, const TBookmark& b) const {
     TDataSet* ds = DataSet();
     if (!ds) return a < b ? -1 : (a == b ? 0 : 1);
-    return ds->CompareBookmarks(a, b);
+    return CompareBookmarksOf(ds, a, b);
 }
 
 void TBookmarkListEh::CheckOrder() const {

@@ -310,7 +310,7 @@ void TDBGridEhExport::Walk(bool all) {
                 while (!ds->Eof()) {
                     EmitRecord(columns_.get());
                     Accumulate();
-                    if (ds->CompareBookmarks(ds->Bookmark(), selection.BottomRow) == 0) break;
+                    if (CompareBookmarksOf(ds, ds->Bookmark(), selection.BottomRow) == 0) break;
                     ds->Next();
                 }
             }

@@ -194,7 +194,7 @@ void TDBGridEhImport::ReadIntoRange(TDataSet* ds, const TBookmark& top, const TB
     if (top.empty() || !ds->BookmarkValid(top)) return;
     ds->GotoBookmark(top);
     while (!ds->Eof() && !eos_) {
-        const bool last = ds->CompareBookmarks(ds->Bookmark(), bottom) == 0;
+        const bool last = CompareBookmarksOf(ds, ds->Bookmark(), bottom) == 0;
         ReadRow(columns_.get());
         if (last) break;
         ds->Next();

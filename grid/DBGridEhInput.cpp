@@ -526,12 +526,12 @@ void TCustomDBGridEh::SelectAnchorRange() {
     if (!ds->BookmarkValid(selectionAnchor_) || ds->IsEmpty()) return;
     TBookmarkListEh* rows = SelectedRowBookmarks();
     const TBookmark current = ds->Bookmark();
-    const int direction = ds->CompareBookmarks(selectionAnchor_, current) < 0 ? 1 : -1;
+    const int direction = CompareBookmarksOf(ds, selectionAnchor_, current) < 0 ? 1 : -1;
     TDataSetWalkScope walk(ds);
     ds->GotoBookmark(selectionAnchor_);
     for (;;) {
         rows->SetSelectedCurrentRow(selectSet_);
-        if (ds->CompareBookmarks(ds->Bookmark(), current) == 0 || ds->MoveBy(direction) == 0) break;
+        if (CompareBookmarksOf(ds, ds->Bookmark(), current) == 0 || ds->MoveBy(direction) == 0) break;
     }
 }
 
@@ -639,7 +639,7 @@ void TCustomDBGridEh::MoveRowsSelecting(bool select, int distance, bool noRect, 
                         rows->SetSelectedCurrentRow(selectSet_);
                         extending_ = true;
                     }
-                    const int c = ds->CompareBookmarks(ds->Bookmark(), selectionAnchor_);
+                    const int c = CompareBookmarksOf(ds, ds->Bookmark(), selectionAnchor_);
                     back = (step > 0 && c < 0) || (step < 0 && c > 0);
                     if (back) rows->SetSelectedCurrentRow(!selectSet_);
                 }

@@ -188,12 +188,12 @@ int TDBGridEhSelectionRect::RightCol() const {
 
 TBookmark TDBGridEhSelectionRect::TopRow() const {
     CheckLink("Error in TDBGridEhSelectionRect.GetTopRow");
-    return grid_->DataSet()->CompareBookmarks(anchorRow_, shiftRow_) <= 0 ? anchorRow_ : shiftRow_;
+    return CompareBookmarksOf(grid_->DataSet(), anchorRow_, shiftRow_) <= 0 ? anchorRow_ : shiftRow_;
 }
 
 TBookmark TDBGridEhSelectionRect::GetBottomRow() const {
     CheckLink("Error in TDBGridEhSelectionRect.GetBottomRow");
-    return grid_->DataSet()->CompareBookmarks(anchorRow_, shiftRow_) <= 0 ? shiftRow_ : anchorRow_;
+    return CompareBookmarksOf(grid_->DataSet(), anchorRow_, shiftRow_) <= 0 ? shiftRow_ : anchorRow_;
 }
 
 bool TDBGridEhSelectionRect::CellSelected(int dataCol, const TBookmark& bookmark) const {
@@ -201,10 +201,10 @@ bool TDBGridEhSelectionRect::CellSelected(int dataCol, const TBookmark& bookmark
     if (anchorCol_ < 0 || shiftCol_ < 0) return false;
     if (dataCol < std::min(anchorCol_, shiftCol_) || dataCol > std::max(anchorCol_, shiftCol_)) return false;
     TDataSet* ds = grid_->DataSet();
-    const bool anchorFirst = ds->CompareBookmarks(anchorRow_, shiftRow_) <= 0;
+    const bool anchorFirst = CompareBookmarksOf(ds, anchorRow_, shiftRow_) <= 0;
     const TBookmark& top = anchorFirst ? anchorRow_ : shiftRow_;
     const TBookmark& bottom = anchorFirst ? shiftRow_ : anchorRow_;
-    return ds->CompareBookmarks(top, bookmark) <= 0 && ds->CompareBookmarks(bookmark, bottom) <= 0;
+    return CompareBookmarksOf(ds, top, bookmark) <= 0 && CompareBookmarksOf(ds, bookmark, bottom) <= 0;
 }
 
 TRect TDBGridEhSelectionRect::CornersToGridRect(int colA, const TBookmark& rowA, int colB,
@@ -213,13 +213,13 @@ TRect TDBGridEhSelectionRect::CornersToGridRect(int colA, const TBookmark& rowA,
     TDataSet* ds = grid_->DataSet();
     const std::vector<TBookmark> marks = BufferedBookmarks(grid_);
     if (marks.empty()) return kNoRect;
-    const bool aFirst = ds->CompareBookmarks(rowA, rowB) <= 0;
+    const bool aFirst = CompareBookmarksOf(ds, rowA, rowB) <= 0;
     const TBookmark& top = aFirst ? rowA : rowB;
     const TBookmark& bottom = aFirst ? rowB : rowA;
     int first = -1, last = -1;
     for (int i = 0; i < static_cast<int>(marks.size()); ++i) {
-        if (first < 0 && ds->CompareBookmarks(marks[std::size_t(i)], top) >= 0) first = i;
-        if (ds->CompareBookmarks(marks[std::size_t(i)], bottom) <= 0) last = i;
+        if (first < 0 && CompareBookmarksOf(ds, marks[std::size_t(i)], top) >= 0) first = i;
+        if (CompareBookmarksOf(ds, marks[std::size_t(i)], bottom) <= 0) last = i;
     }
     if (first < 0 || last < 0 || last < first) return kNoRect;
     const int ind = grid_->Host().IndicatorOffset();
@@ -253,7 +253,7 @@ void TDBGridEhSelectionRect::SetCorner(int dataCol, const TBookmark& bookmark, b
     shiftCol_ = dataCol;
     shiftRow_ = bookmark;
     TDataSet* ds = grid_->DataSet();
-    const bool oneCell = anchorCol_ == shiftCol_ && ds && ds->CompareBookmarks(anchorRow_, shiftRow_) == 0;
+    const bool oneCell = anchorCol_ == shiftCol_ && ds && CompareBookmarksOf(ds, anchorRow_, shiftRow_) == 0;
     selection_->SetSelectionType(oneCell ? gstNon : gstRectangle);
     if (grid_->Host().HasWindow()) {
         const TRect now = oneCell ? kNoRect : GridRect();

@@ -1,4 +1,5 @@
 #include "DBSumList.h"
+#include "GridTypesEh.h"
 
 #include "DataSetWalk.h"
 #include "Encoding.h"
@@ -281,7 +282,7 @@ void TDBSumListProducer::Loaded() {
 
 void TDBSumListProducer::HookDataSetEvents() {
     if (!dataSet_ || hooked_) return;
-    master_ = FindMasterDataSet(dataSet_);
+    master_ = MasterDataSetOf(dataSet_);
     using K = TDataSetEventKind;
     // Own work before the form's handler on the "after" events of a change; after it on the others.
     dataSet_->AddListener(K::AfterEdit, this, [this](TDataSet* ds) { AfterEditHandler(ds); }, true);
@@ -635,16 +636,6 @@ bool TDBSumListProducer::FindAggregate(TGroupOperation operation, const String& 
     const TDBSum* s = sums_.FindSum(operation, fieldName);
     value = s ? s->SumValue() : 0;
     return s != nullptr;
-}
-
-// ---- Master data set -----------------------------------------------------------------------------------
-
-TDataSet* FindMasterDataSet(TDataSet* dataSet) {
-    if (!dataSet) return nullptr;
-    const TPropInfo* info = GetPropInfo(dataSet, "MasterSource");
-    if (!info || info->Kind != TPropKind::Component || !info->Get) return nullptr;
-    auto* source = dynamic_cast<TDataSource*>(GetObjectProp(dataSet, "MasterSource"));
-    return source ? source->DataSet() : nullptr;
 }
 
 // ---- TDBSumList ----------------------------------------------------------------------------------------

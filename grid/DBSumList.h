@@ -200,10 +200,6 @@ private:
 // The value of `field` in currency units; false for Null and for a value that is not a number.
 bool ReadSumAmount(TField* field, std::int64_t& raw);
 
-// The master of a detail data set: the data set of the data source in its published "MasterSource"
-// property, or nullptr.
-TDataSet* FindMasterDataSet(TDataSet* dataSet);
-
 class TDBSumList : public TComponent {
     VESTREL_CLASS(TDBSumList, TComponent)
 public:

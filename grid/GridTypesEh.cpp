@@ -2,6 +2,7 @@
 #include "GridTypesEh.h"
 
 #include "ScopeGuards.h"
+#include "TypeRegistry.h"
 
 #include <algorithm>
 #include <limits>
@@ -12,6 +13,22 @@ bool IsIntegerFieldTypeEh(TFieldType type) {
         return true;
     default:
         return false;
+    }
+}
+
+int CompareBookmarksOf(const TDataSet* dataSet, const TBookmark& a, const TBookmark& b) {
+    return dataSet->CompareBookmarks(a, b);
+}
+
+TDataSet* MasterDataSetOf(TDataSet* dataSet) {
+    if (!dataSet) return nullptr;
+    try {
+        const TPropInfo* info = GetPropInfo(dataSet, "MasterSource");
+        if (!info || info->Kind != TPropKind::Component || !info->Get) return nullptr;
+        auto* source = dynamic_cast<TDataSource*>(GetObjectProp(dataSet, "MasterSource"));
+        return source ? source->DataSet() : nullptr;
+    } catch (const std::exception&) {
+        return nullptr;  // a property that cannot be read names no master
     }
 }
 

@@ -24,6 +24,14 @@ bool IsIntegerFieldTypeEh(TFieldType type);
 // MulDivRound under the grid's name.
 inline int MulDivEh(int a, int b, int c) { return MulDivRound(a, b, c); }
 
+// The order of two bookmarks of `dataSet` in its current order: negative, 0 or positive (as the
+// data set's own CompareBookmarks). The selected-row list and the selection compare through it.
+int CompareBookmarksOf(const TDataSet* dataSet, const TBookmark& a, const TBookmark& b);
+// The master of a detail data set: the data set of the data source held by its published
+// "MasterSource" property, or nullptr (no such property, not a data source, or any error while it
+// is read).
+TDataSet* MasterDataSetOf(TDataSet* dataSet);
+
 // A memory stream with coarse growth: the buffer is sized in whole steps of kGrowthStep bytes and
 // grows by at least half its size, so a writer of many pieces (the clipboard copy, the RTF export)
 // reallocates a few times in all.

@@ -399,4 +399,75 @@ TEST(GridHelpers, InterceptorRegistryReplacesAndRemoves) {
     PropFilerEhFinalization();
 }
 
+TEST(GridHelpers, BookmarksCompareInTheDataSetsCurrentOrder) {
+    GridDb db;
+    db.GoTo(2);
+    const TBookmark second = db.query->Bookmark();
+    db.GoTo(5);
+    const TBookmark fifth = db.query->Bookmark();
+    EXPECT_LT(CompareBookmarksOf(db.query, second, fifth), 0);
+    EXPECT_GT(CompareBookmarksOf(db.query, fifth, second), 0);
+    EXPECT_EQ(CompareBookmarksOf(db.query, fifth, db.query->Bookmark()), 0);
+    db.query->SetSort("id DESC");  // the same rows, the other way round
+    EXPECT_GT(CompareBookmarksOf(db.query, second, fifth), 0);
+    EXPECT_LT(CompareBookmarksOf(db.query, fifth, second), 0);
+}
+
+struct FreeObject {
+    void operator()(TComponent* component) const { component->Free(); }
+};
+
+// Detail data sets naming their master in several ways.
+class TDetailBySource : public TADOQuery {
+    VESTREL_CLASS(TDetailBySource, TADOQuery)
+public:
+    using TADOQuery::TADOQuery;
+    TComponent* MasterSource() const { return master_; }
+    void SetMasterSource(TComponent* value) { master_ = value; }
+
+private:
+    TComponent* master_ = nullptr;
+};
+class TDetailByName : public TADOQuery {
+    VESTREL_CLASS(TDetailByName, TADOQuery)
+public:
+    using TADOQuery::TADOQuery;
+    String MasterSource() const { return "Src_Master"; }
+};
+class TDetailThatRaises : public TADOQuery {
+    VESTREL_CLASS(TDetailThatRaises, TADOQuery)
+public:
+    using TADOQuery::TADOQuery;
+    TComponent* MasterSource() const { throw EDatabaseError("The master is not ready"); }
+};
+
+TEST(GridHelpers, TheMasterOfADataSetIsTheDataSetOfItsMasterSource) {
+    static const bool registered = [] {
+        RegisterProperties<TDetailBySource>().Component("MasterSource", &TDetailBySource::MasterSource,
+                                                        &TDetailBySource::SetMasterSource);
+        RegisterProperties<TDetailByName>().Str("MasterSource", &TDetailByName::MasterSource);
+        RegisterProperties<TDetailThatRaises>().Component("MasterSource", &TDetailThatRaises::MasterSource);
+        return true;
+    }();
+    ASSERT_TRUE(registered);
+    GridDb db;  // db.source shows db.query
+    std::unique_ptr<TADOQuery, FreeObject> plain(New<TADOQuery>(nullptr));
+    std::unique_ptr<TDetailBySource, FreeObject> detail(New<TDetailBySource>(nullptr));
+    std::unique_ptr<TDetailByName, FreeObject> byName(New<TDetailByName>(nullptr));
+    std::unique_ptr<TDetailThatRaises, FreeObject> raising(New<TDetailThatRaises>(nullptr));
+    std::unique_ptr<TDataSource, FreeObject> empty(New<TDataSource>(nullptr));
+
+    EXPECT_EQ(MasterDataSetOf(nullptr), nullptr);
+    EXPECT_EQ(MasterDataSetOf(plain.get()), nullptr) << "no such property";
+    EXPECT_EQ(MasterDataSetOf(detail.get()), nullptr) << "nothing assigned";
+    detail->SetMasterSource(db.source);
+    EXPECT_EQ(MasterDataSetOf(detail.get()), db.query);
+    detail->SetMasterSource(empty.get());
+    EXPECT_EQ(MasterDataSetOf(detail.get()), nullptr) << "a source without a data set";
+    detail->SetMasterSource(plain.get());
+    EXPECT_EQ(MasterDataSetOf(detail.get()), nullptr) << "a component that is no data source";
+    EXPECT_EQ(MasterDataSetOf(byName.get()), nullptr) << "a property that is no reference";
+    EXPECT_EQ(MasterDataSetOf(raising.get()), nullptr) << "an error while reading";
+}
+
 }  // namespace
