@@ -266,6 +266,47 @@ void DrawDottedLine(TCanvas* canvas, TPoint from, TPoint to, TColor color) {
     }
 }
 
+// ---- Tree lines ------------------------------------------------------------------------------------
+
+namespace {
+
+// The dots of a horizontal or vertical line from `from` to `to` (both included) on the pixels
+// whose x + y is even.
+void DrawCheckerLine(TCanvas* canvas, TPoint from, TPoint to, TColor color) {
+    if (from.X > to.X || from.Y > to.Y) return;
+    for (int x = from.X; x <= to.X; ++x)
+        for (int y = from.Y; y <= to.Y; ++y)
+            if (((x + y) & 1) == 0) canvas->Pixels[x][y] = color;
+}
+
+}  // namespace
+
+void PaintTreeLineEh(TCanvas* canvas, const TRect& rect, TTreeLineKindEh kind) {
+    canvas->Brush()->SetColor(clWindow);
+    canvas->FillRect(rect);
+    if (rect.Width() <= 0 || rect.Height() <= 0) return;
+    const TColor line = clBtnShadow;
+    const int cx = rect.Left + rect.Width() / 2;
+    const int cy = rect.Top + rect.Height() / 2;
+    const bool boxed = kind <= tlkPlusFirst;
+    const bool up = kind != tlkMinusFirst && kind != tlkPlusFirst && kind != tlkFirst;
+    const bool down = kind != tlkMinusLast && kind != tlkPlusLast && kind != tlkLast;
+    const bool right = kind != tlkPassing;
+    // Half the box: 4 (a 9-pixel box), less in a cell too small for it; 0 without a box.
+    const int half = boxed ? std::max(1, std::min(4, (std::min(rect.Width(), rect.Height()) - 1) / 2)) : 0;
+    const int gap = boxed ? half + 1 : 0;
+    if (up) DrawCheckerLine(canvas, Point(cx, rect.Top), Point(cx, cy - gap), line);
+    if (down) DrawCheckerLine(canvas, Point(cx, cy + gap), Point(cx, rect.Bottom - 1), line);
+    if (right) DrawCheckerLine(canvas, Point(cx + gap, cy), Point(rect.Right - 1, cy), line);
+    if (!boxed) return;
+    canvas->Brush()->SetColor(line);
+    canvas->FrameRect(TRect{cx - half, cy - half, cx + half + 1, cy + half + 1});
+    const int arm = half - 2;  // the sign leaves one pixel of white inside the frame
+    if (arm < 1) return;
+    canvas->FillRect(TRect{cx - arm, cy, cx + arm + 1, cy + 1});
+    if (kind >= tlkPlusMiddle) canvas->FillRect(TRect{cx, cy - arm, cx + 1, cy + arm + 1});
+}
+
 // ---- Placement ------------------------------------------------------------------------------------
 
 void PlaceDropDownWindowAtRect(const TRect& screenRect, TWinControl* dropDown, TDropDownAlign align, TPoint& pos) {

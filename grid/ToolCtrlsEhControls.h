@@ -85,6 +85,27 @@ bool IsDblClickMsg(TPoint first, TPoint second, DWORD elapsed);
 // A dotted line: one pixel every two, on the checkerboard of the start point.
 void DrawDottedLine(TCanvas* canvas, TPoint from, TPoint to, TColor color);
 
+// The pieces of an outline drawn one cell at a time (the tree-like titles and rows): a node box
+// with its sign and dotted connectors (0-5), or connectors alone (6-9). "Middle" joins the cell
+// above, the cell below and the cell at the right; "last" leaves out the cell below; "first" the
+// cell above; "passing" is the line of an outer level going by.
+enum TTreeLineKindEh {
+    tlkMinusMiddle,  // 0
+    tlkMinusLast,    // 1
+    tlkMinusFirst,   // 2
+    tlkPlusMiddle,   // 3
+    tlkPlusLast,     // 4
+    tlkPlusFirst,    // 5
+    tlkMiddle,       // 6
+    tlkLast,         // 7
+    tlkFirst,        // 8
+    tlkPassing,      // 9
+};
+// Paints one outline piece filling `rect` of `canvas`, in clBtnShadow on clWindow. The box (9 pixels,
+// smaller in a smaller cell) is centred; the dots sit on the canvas's own checkerboard, so the lines
+// of neighbouring cells join whatever their sizes.
+void PaintTreeLineEh(TCanvas* canvas, const TRect& rect, TTreeLineKindEh kind);
+
 // Places `dropDown` below or above the edit's screen rectangle on its monitor's work area, sends
 // it the side and grip requests, and answers its position (its height may be shortened).
 void PlaceDropDownWindowAtRect(const TRect& screenRect, TWinControl* dropDown, TDropDownAlign align, TPoint& pos);

@@ -134,6 +134,58 @@ TEST(GridFaces, CheckBoxIsMadeSquare) {
     EXPECT_LE(dark.second, 21);
 }
 
+// Outline pieces, cell by cell: a plus box on the first row, a leaf in the middle, a minus box
+// ending its level, an outer level's line passing by, and a box in a cell too small for a sign.
+TEST(GridFaces, TreeLinesJoinOnTheCheckerboardAcrossCells) {
+    auto bitmap = WhiteBitmap(42, 54);
+    TCanvas* canvas = bitmap->Canvas();
+    canvas->Brush()->SetColor(clRed);
+    canvas->FillRect(Rect(0, 0, 42, 54));
+    PaintTreeLineEh(canvas, TRect{0, 0, 18, 18}, tlkPlusFirst);
+    PaintTreeLineEh(canvas, TRect{0, 18, 18, 36}, tlkMiddle);
+    PaintTreeLineEh(canvas, TRect{0, 36, 18, 54}, tlkMinusLast);
+    PaintTreeLineEh(canvas, TRect{18, 0, 36, 18}, tlkPassing);
+    PaintTreeLineEh(canvas, TRect{36, 0, 41, 5}, tlkPlusMiddle);
+    const TColor shadow = ColorToRGB(clBtnShadow), window = ColorToRGB(clWindow);
+    ASSERT_NE(shadow, window);
+    auto at = [&](int x, int y) { return ColorToRGB(canvas->Pixels[x][y]); };
+    struct Dot {
+        int x, y;
+        bool line;
+        const char* what;
+    };
+    const Dot dots[] = {
+        // The plus box: frame 5..13 around the centre (9, 9), arms of 2 each way, white between.
+        {5, 5, true, "box corner"}, {13, 13, true, "box corner"}, {6, 6, false, "inside the box"},
+        {7, 9, true, "plus, across"}, {11, 9, true, "plus, across"}, {9, 7, true, "plus, down"},
+        {8, 8, false, "between the arms"}, {9, 3, false, "no line above the first row"},
+        {9, 14, false, "line below: odd dot"}, {9, 15, true, "line below"}, {9, 17, true, "line below"},
+        {14, 9, false, "line right: odd dot"}, {15, 9, true, "line right"}, {17, 9, true, "line right"},
+        // The leaf below: the vertical line goes on where the box's left off; its right arm starts
+        // at the line.
+        {9, 18, false, "leaf line, first pixel off"}, {9, 19, true, "leaf line"}, {9, 35, true, "leaf line"},
+        {9, 27, true, "leaf centre"}, {10, 27, false, "leaf arm: odd dot"}, {17, 27, true, "leaf arm"},
+        // The minus box ending the level: a line above, none below, no vertical arm.
+        {9, 37, true, "line above the box"}, {9, 39, true, "line above the box"}, {5, 41, true, "box corner"},
+        {7, 45, true, "minus"}, {11, 45, true, "minus"}, {9, 43, false, "no vertical arm"},
+        {9, 51, false, "no line below the last"}, {9, 53, false, "no line below the last"},
+        {15, 45, true, "line right"},
+        // The passing line: the whole height, nothing at the right.
+        {27, 0, false, "passing: odd dot"}, {27, 1, true, "passing"}, {27, 17, true, "passing"},
+        {31, 9, false, "passing: no arm"}, {20, 2, false, "passing: background"},
+        // A 5-pixel cell: the box is its border, no room for a sign.
+        {36, 0, true, "small box corner"}, {40, 4, true, "small box corner"}, {38, 2, false, "small box: no sign"},
+        {41, 2, false, "outside every cell"},
+    };
+    for (const Dot& d : dots) {
+        SCOPED_TRACE(testing::Message() << d.what << " at " << d.x << "," << d.y);
+        if (d.x == 41)
+            EXPECT_EQ(at(d.x, d.y), ColorToRGB(clRed));
+        else
+            EXPECT_EQ(at(d.x, d.y), d.line ? shadow : window);
+    }
+}
+
 TEST(GridDraw, CellTextIsPlacedByAlignmentAndClipped) {
     auto bitmap = WhiteBitmap(200, 60);
     TCanvas* canvas = bitmap->Canvas();
