@@ -658,6 +658,10 @@ void TSizeGripEh::MouseMove(TShiftState shift, int x, int y) {
     }
     const TRect before = parent->ClientRect();
     parent->SetBounds(b.Left, b.Top, b.Width(), b.Height());
+    // A list of whole rows snaps its height from the top down: dragged by a top corner, its bottom
+    // edge (on its edit) stays where it was.
+    if (top && parent->Top() + parent->Height() != b.Bottom)
+        parent->SetBounds(parent->Left(), b.Bottom - parent->Height(), parent->Width(), parent->Height());
     const TRect after = parent->ClientRect();
     if (!(before == after) && OnParentSizeChanged) OnParentSizeChanged(this);
     UpdatePosition();

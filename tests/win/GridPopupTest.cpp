@@ -232,6 +232,32 @@ TEST_F(GridPopupTest, GripStopsSizingWhenTheCaptureIsLost) {
     }
 }
 
+// A list above its edit is sized by its top grip: whole rows, its bottom stays on the edit.
+TEST_F(GridPopupTest, ATopGripDragKeepsTheBottomEdgeOnTheEdit) {
+    auto* list = New<TPopupListboxEh>(form);
+    list->SetParentWindow(form->Handle());
+    for (int i = 0; i < 20; ++i) list->Items()->Add("item " + std::to_string(i));
+    list->SetItemHeight(16);
+    list->SetBounds(100, 300, 120, 5 * 16 + list->BorderHeight());
+    list->Show();
+    SendMessageW(list->Handle(), WM_USER + 100, 2, 0);  // placed above its edit
+    TSizeGripEh* grip = list->SizeGrip();
+    ASSERT_EQ(grip->Corner(), gcTopRight);
+    const int bottom = list->Top() + list->Height();
+    for (const int dy : {-40, 23, -7}) {  // 2.5 rows up, 1.4 down, less than half a row up
+        SCOPED_TRACE(dy);
+        const TPoint from = grip->ClientToScreen(TPoint{2, 2});
+        SetCursorPos(from.X, from.Y);
+        SendMessageW(grip->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(2, 2));
+        SetCursorPos(from.X, from.Y + dy);
+        SendMessageW(grip->Handle(), WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(2, 2 + dy));
+        SendMessageW(grip->Handle(), WM_LBUTTONUP, 0, MAKELPARAM(2, 2 + dy));
+        EXPECT_EQ((list->Height() - list->BorderHeight()) % 16, 0);
+        EXPECT_EQ(list->Top() + list->Height(), bottom);
+    }
+    EXPECT_EQ(list->Height(), 5 * 16 + list->BorderHeight());  // 5 + 2.5 = 7 rows, 7 - 1.4 = 5, 5 + 0.4 = 5
+}
+
 TEST_F(GridPopupTest, RecentlyUsedBoxHasItsOwnBarAndItsGripCoversNoRow) {
     auto* box = New<TMRUListboxEh>(form);
     box->SetParentWindow(form->Handle());
