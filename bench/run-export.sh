@@ -16,7 +16,8 @@ for tool in sqlite3 ssconvert; do
 done
 
 cmake -S "$root" -B "$build" -G Ninja -Wno-dev >/dev/null
-cmake --build "$build" --target exportbench >/dev/null
+source "$root/bench/bench-build.sh"
+bench_build exportbench
 bench="$build/bench/exportbench"
 data="$build/export-data"
 mkdir -p "$data"

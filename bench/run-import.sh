@@ -18,7 +18,8 @@ for tool in sqlite3 ssconvert python3; do
 done
 
 cmake -S "$root" -B "$build" -G Ninja -Wno-dev >/dev/null
-cmake --build "$build" --target importbench database >/dev/null
+source "$root/bench/bench-build.sh"
+bench_build importbench database
 bench="$build/bench/importbench"
 shipped="$build/Vestrel/DataBase/Custom.mdb"
 data="$build/import-data"

@@ -11,7 +11,8 @@ count=${VESTREL_BENCH_COUNT:-1000000}
 command -v python3 >/dev/null || { echo "bench: python3 is missing" >&2; exit 1; }
 
 cmake -S "$root" -B "$build" -G Ninja -Wno-dev >/dev/null
-cmake --build "$build" --target reportbench >/dev/null
+source "$root/bench/bench-build.sh"
+bench_build reportbench
 bench="$build/bench/reportbench"
 
 # The peer: Python evaluating a compiled expression with its bindings in a dictionary, and running

@@ -12,7 +12,8 @@ build=${VESTREL_BENCH_BUILD:-$root/build/bench}
 command -v gzip >/dev/null || { echo "bench: gzip is missing" >&2; exit 1; }
 
 cmake -S "$root" -B "$build" -G Ninja -Wno-dev >/dev/null
-cmake --build "$build" --target skinbench >/dev/null
+source "$root/bench/bench-build.sh"
+bench_build skinbench
 bench="$build/bench/skinbench"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

@@ -14,7 +14,8 @@ build=${VESTREL_BENCH_WIN_BUILD:-$root/build/windows-x64}
 
 [ -f "$build/build.ninja" ] || cmake -S "$root" -B "$build" -G Ninja -Wno-dev \
   -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-x86_64-w64-mingw32.cmake" >/dev/null
-cmake --build "$build" --target skinframe vestrel_skins >/dev/null
+source "$root/bench/bench-build.sh"
+bench_build skinframe vestrel_skins
 source "$root/bench/wine-bench.sh"
 bench_start_wine
 bench="$build/bench/skinframe.exe"

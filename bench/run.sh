@@ -11,7 +11,8 @@ sizes=${VESTREL_BENCH_SIZES:-"100000 1000000"}
 command -v sqlite3 >/dev/null || { echo "bench: the sqlite3 shell is missing (scripts/setup.sh installs it)" >&2; exit 1; }
 
 cmake -S "$root" -B "$build" -G Ninja -Wno-dev >/dev/null
-cmake --build "$build" --target dbbench >/dev/null
+source "$root/bench/bench-build.sh"
+bench_build dbbench
 bench="$build/bench/dbbench"
 data="$build/bench-data"
 mkdir -p "$data"

@@ -13,7 +13,8 @@
 bench_build_windows() {
   cmake -S "$root" -B "$build" -G Ninja -Wno-dev -DCMAKE_BUILD_TYPE=Release \
         -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-x86_64-w64-mingw32.cmake" >/dev/null
-  cmake --build "$build" --target "$@" >/dev/null
+  source "$root/bench/bench-build.sh"
+  bench_build "$@"
 }
 
 # Pins this shell, and so everything it starts from now on, to one CPU.
