@@ -72,6 +72,11 @@ TEST(GridStartup, ResourcesCursorsImagesAndSettingsAreReady) {
               TFormStoragePropertyInterceptor::StaticClass());
     EXPECT_EQ(FindReadPropertyInterceptor(TColumnEh::StaticClass()).Class,
               TColumnEhPropertyInterceptor::StaticClass());
+    // The calculator's classes are known to form descriptions from the start (run alone, before
+    // any calculator is made, this is what shows it).
+    for (const char* name : {"TSpeedButtonEh", "TCalculatorEh", "TPopupCalculatorEh"})
+        EXPECT_NE(GetClass(name), nullptr) << name;
+    EXPECT_NE(GetPropInfo(GetClass("TSpeedButtonEh"), "Style"), nullptr);
     // A second start-up and its shut-down leave the objects alone.
     DBGridEhInitialization();
     DBGridEhFinalization();
