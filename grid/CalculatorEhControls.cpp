@@ -242,7 +242,7 @@ void TPopupCalculatorEh::CreateParams(TCreateParams& params) {
 
 void TPopupCalculatorEh::WMNCCalcSize(TMessage& m) {
     DefaultHandler(m);
-    if (m.LParam) InflateRect(reinterpret_cast<RECT*>(m.LParam), -BorderWidth(), -BorderWidth());
+    InsetNonClientEh(m, BorderWidth());
 }
 
 void TPopupCalculatorEh::WMNCPaint(TMessage& m) {

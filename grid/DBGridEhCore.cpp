@@ -796,10 +796,6 @@ bool IsTextFieldType(TFieldType type) {
     return type == ftString || type == ftWideString || type == ftFixedChar || type == ftMemo || type == ftFmtMemo;
 }
 
-bool IsIntegerFieldType(TFieldType type) {
-    return type == ftSmallint || type == ftInteger || type == ftWord || type == ftAutoInc || type == ftLargeint;
-}
-
 String FieldDisplayFormat(const TField* field) {
     if (auto* numeric = dynamic_cast<const TNumericField*>(field)) return numeric->DisplayFormat();
     if (auto* date = dynamic_cast<const TDateTimeField*>(field)) return date->DisplayFormat();
@@ -886,7 +882,7 @@ String TDBGridEhCore::GetFooterValueText(int footerIndex, TColumnEh* column) {
         const Currency value = Currency::FromRaw(raw);
         const String& own = footer->DisplayFormat();
         const TFieldType type = field->DataType();
-        if (IsIntegerFieldType(type)) {
+        if (IsIntegerFieldTypeEh(type)) {
             const String format = own.empty() ? FieldDisplayFormat(field) : own;
             return FormatFloat(format.empty() ? String("0") : format, value.ToDouble());
         }
