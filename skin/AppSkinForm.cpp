@@ -320,6 +320,9 @@ void TAppSkinForm::Start() {
     }
     if (active_ && !hoverTimer_) hoverTimer_ = SetTimer(window, HoverTimerId, HoverInterval, nullptr) != 0;
     PaintNow();
+    // A window shown before the start was painted inside the system's frame; the skinned frame moved
+    // its client area while the system kept the old pixels, so the whole client is painted again.
+    RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
 }
 
 void TAppSkinForm::ShowAfterSetUp() {

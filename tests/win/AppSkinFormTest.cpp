@@ -11,6 +11,7 @@
 
 #include "Forms.h"
 
+#include "ExtCtrls.h"
 #include "FormReader.h"
 #include "Forms.h"
 #include "SkinTestSupport.h"
@@ -776,6 +777,40 @@ TEST_F(SkinFormTest, NewTitleOfAFormKeepsTheSkinnedCaption) {
         DrainMessages();
         EXPECT_GT(captionColumns(), (width - 88) * 3 / 4);
         EXPECT_EQ(GetWindowLongW(window, GWL_STYLE) & WS_CAPTION, WS_CAPTION) << "the style is back";
+    }
+}
+
+// A form shown before the skin starts (as the login dialog is) was painted inside the system's
+// frame; once skinned, every column of its client area shows its controls again, the last one too.
+TEST_F(SkinFormTest, FormShownBeforeTheStartIsPaintedWholeInTheSkinnedFrame) {
+    Owned<TForm> form(New<TForm>(nullptr, CreateNew));
+    form->SetBorderStyle(bsSingle);
+    form->SetBounds(80, 80, 320, 200);
+    TShape* banner = New<TShape>(form.get());
+    banner->SetParent(form.get());
+    banner->Pen()->SetColor(clRed);
+    banner->Brush()->SetColor(clRed);
+    banner->SetBounds(0, 0, form->ClientWidth(), 40);
+    form->Show();
+    SetForegroundWindow(form->Handle());
+    HWND window = form->Handle();
+    ASSERT_TRUE(PumpUntil([&] {
+        TAppSkinForm* f = SkinManager()->FindForm(window);
+        return f && f->State == TAppSkinForm::fsSkinned;
+    }));
+    DrainMessages();
+    RECT r{}, client{};
+    GetWindowRect(window, &r);
+    GetClientRect(window, &client);
+    POINT origin{0, 0};
+    ClientToScreen(window, &origin);
+    skintest::TPixelBuffer shot(r.right - r.left, r.bottom - r.top);
+    shot.GrabWindow(window);
+    const int left = origin.x - r.left, top = origin.y - r.top;
+    ASSERT_EQ(banner->Width(), client.right);
+    for (const int x : {0, 1, int(client.right / 2), int(client.right - 2), int(client.right - 1)}) {
+        SCOPED_TRACE(x);
+        EXPECT_EQ(shot.At(left + x, top + 20), 0xFF0000u);
     }
 }
 
