@@ -1,5 +1,6 @@
 #include "U_AddCust.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "Encoding.h"
@@ -56,6 +57,18 @@ void TFrm_AddCust::Loaded() {
     BindComponent(this, Btn_Cancel, "Btn_Cancel");
     BindComponent(this, DBNavigator1, "DBNavigator1");
     BindComponent(this, Qry_Repeat, "Qry_Repeat");
+    FitMemoToTwoLines();
+}
+
+// The memo's 34 pixels hold two lines of a face whose lines are 14 pixels high at most (the system
+// edit keeps a pixel above and below its lines, inside the sunken edge); a taller face would leave
+// one line and a scroll bar without a track, so the memo grows downwards to two whole lines, as far
+// as its group box leaves room.
+void TFrm_AddCust::FitMemoToTwoLines() {
+    const int edges = 2 * GetSystemMetrics(SM_CYEDGE);
+    const int needed = 2 * TTextMeasure(Memo1->Font()).Metrics().tmHeight + 2 + edges;
+    const int room = Memo1->Parent()->ClientHeight() - Memo1->Top() - edges;
+    if (Memo1->Height() < needed) Memo1->SetHeight(std::max(Memo1->Height(), std::min(needed, room)));
 }
 
 namespace {

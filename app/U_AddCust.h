@@ -84,6 +84,7 @@ private:
     void Inform(const String& text);
     // Shows TabSheet1 and focuses `control` when it can take the focus.
     void FocusInput(TWinControl* control);
+    void FitMemoToTwoLines();
     // Appends (or edits) the current row of Qry_Cust with the inputs and posts it; a failure
     // cancels the row and passes on. A value longer than its column is refused first (false).
     bool WritePerson(int code, bool newRow);

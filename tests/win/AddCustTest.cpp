@@ -219,6 +219,22 @@ TEST_F(AddCustTest, NumberingOffLeavesTheNumberEmptyAfterASave) {
     });
 }
 
+// The memo shows two whole lines of its face (the system edit shows as many lines as its height
+// holds whole) and stays inside its group box.
+TEST_F(AddCustTest, TheMemoShowsTwoLinesInsideItsGroupBox) {
+    LogIn(0, "");
+    for (const bool edit : {false, true}) {
+        SCOPED_TRACE(edit ? "edit" : "new");
+        InDialog(edit, [&](TFrm_AddCust* d) {
+            RECT format{};
+            SendMessageW(d->Memo1->Handle(), EM_GETRECT, 0, reinterpret_cast<LPARAM>(&format));
+            const int line = TTextMeasure(d->Memo1->Font()).Metrics().tmHeight;
+            EXPECT_GE(format.bottom - format.top, 2 * line);
+            EXPECT_LE(d->Memo1->Top() + d->Memo1->Height(), d->Memo1->Parent()->ClientHeight());
+        });
+    }
+}
+
 TEST_F(AddCustTest, NumberingAtTheTopOfTheRangeProposesANumberThatCanBeSaved) {
     LogIn(0, "");
     Frm_Data->IniFile->WriteInteger("FormConfig", "AutoCode", 1);
