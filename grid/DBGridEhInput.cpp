@@ -518,7 +518,12 @@ void TCustomDBGridEh::ClearGridSelection() {
     }
 }
 
-void TCustomDBGridEh::SelectAllRows() { Selection()->SelectAllCells(); }
+// Everything selected is a new selection: a later Shift move starts its own extension from the
+// current row instead of giving an older anchor's state to the rows it passes.
+void TCustomDBGridEh::SelectAllRows() {
+    Selection()->SelectAllCells();
+    extending_ = false;
+}
 
 void TCustomDBGridEh::SelectAnchorRange() {
     TDataSet* ds = DataSet();
