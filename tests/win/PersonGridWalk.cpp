@@ -17,6 +17,7 @@
 #include <climits>
 #include <cstring>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <functional>
 #include <map>
@@ -102,7 +103,7 @@ const char* const kCodeTitle = "个人编号";
 const char* const kNameTitle = "个人名称";
 const char* const kIncomeTitle = "年收入";
 
-TPainted ReadPainted(TDBGridEh* grid) {
+TPainted ReadPainted(TDBGridEh* grid, TBitmap& bitmap) {
     TPainted painted;
     const std::vector<gridwin::TTextRecord> texts = gridwin::RecordText(grid);
     int titleTop = INT_MAX;
@@ -141,20 +142,28 @@ TPainted ReadPainted(TDBGridEh* grid) {
         painted.Rows.push_back(row);
     }
     std::sort(painted.Rows.begin(), painted.Rows.end(), [](const TPaintedRow& a, const TPaintedRow& b) { return a.Top < b.Top; });
-    // The indicator column: dark behind a selected row, a black mark on the current one.
-    TBitmap bitmap;
-    bitmap.SetSize(grid->ClientWidth(), grid->ClientHeight());
+    // The indicator column: dark behind a selected row, a black mark on the current one. The grid
+    // paints into the walk's own bitmap, whose pixels are read from its memory.
+    if (bitmap.Width() != grid->ClientWidth() || bitmap.Height() != grid->ClientHeight())
+        bitmap.SetSize(grid->ClientWidth(), grid->ClientHeight());
     SendMessageW(grid->Handle(), WM_PRINTCLIENT, reinterpret_cast<WPARAM>(bitmap.Canvas()->Handle()), PRF_CLIENT);
     bitmap.Canvas()->Refresh();
+    auto pixel = [](const std::uint8_t* line, int x) {
+        const std::uint8_t* p = line + 3 * x;  // blue, green, red
+        return static_cast<TColor>(p[2] | (p[1] << 8) | (p[0] << 16));
+    };
     for (TPaintedRow& row : painted.Rows) {
-        const int bottom = std::min(row.Bottom, painted.DataBottom);
-        row.Selected = static_cast<TColor>(bitmap.Canvas()->Pixels[1][row.Top + 2]) == 0x404040;
-        for (int x = 2; x < painted.IndicatorRight - 3 && !row.Current; ++x)
-            for (int y = row.Top + 1; y < bottom - 1; ++y)
-                if (static_cast<TColor>(bitmap.Canvas()->Pixels[x][y]) == 0) {
+        if (row.Top + 2 < 0 || row.Top + 2 >= bitmap.Height()) continue;
+        row.Selected = pixel(static_cast<const std::uint8_t*>(bitmap.ScanLine(row.Top + 2)), 1) == 0x404040;
+        const int bottom = std::min({row.Bottom, painted.DataBottom, bitmap.Height()});
+        for (int y = std::max(row.Top + 1, 0); y < bottom - 1 && !row.Current; ++y) {
+            const auto* line = static_cast<const std::uint8_t*>(bitmap.ScanLine(y));
+            for (int x = 2; x < painted.IndicatorRight - 3; ++x)
+                if (pixel(line, x) == 0) {
                     row.Current = true;
                     break;
                 }
+        }
     }
     return painted;
 }
@@ -267,6 +276,7 @@ private:
     TADOQuery* persons_ = nullptr;
     TDataSource* source_ = nullptr;
     TListReader reader_;
+    TBitmap canvas_;  // the grid painted for the check
 
     void Fail(const String& what) {
         if (failure_.empty()) failure_ = what;
@@ -278,7 +288,7 @@ private:
             listed_.push_back(row.at("CustCode"));
             bookmarks_.push_back(row.at(kBookmark));
         }
-        painted_ = ReadPainted(grid_);
+        painted_ = ReadPainted(grid_, canvas_);
     }
     String CurrentCode() const {
         return persons_->Active() && !persons_->IsEmpty() ? persons_->FieldByName("CustCode")->AsString() : String();
@@ -296,6 +306,7 @@ private:
     }
     std::vector<String> GridSelection() const;
     void Check(const String& stepText);
+    String ModelText() const;
 
     // ---- Input ----
     void Mouse(UINT message, WPARAM keys, TPoint at) {
@@ -354,7 +365,6 @@ private:
         const String current = CurrentCode();
         const int c = Position(current), t = Position(target);
         if (c < 0 || t < 0) return;
-        if (t == c && extending_ && Position(anchor_) >= 0) return;
         const bool starting = !extending_ || Position(anchor_) < 0;
         if (all_) selected_ = toggle && starting ? std::set<String>(listed_.begin(), listed_.end()) : std::set<String>{};
         all_ = false;
@@ -484,7 +494,16 @@ void TWorld::Check(const String& stepText) {
         const double shown = footer.empty() ? 0 : std::strtod(footer.c_str(), nullptr);
         if (std::fabs(shown - sum) > 0.005) Fail("the income footer shows \"" + footer + "\", the list sums to " + std::to_string(sum));
     }
-    if (!failure_.empty()) failure_ = "after " + stepText + ": " + failure_;
+    if (!failure_.empty()) failure_ = "after " + stepText + ": " + failure_ + "\n" + ModelText();
+}
+
+// The model's state and the list, for a failure's report.
+String TWorld::ModelText() const {
+    String text = "list " + Join(listed_) + "\nshown from " +
+                  (painted_.Rows.empty() ? String("-") : painted_.Rows.front().Code) + "; current " + CurrentCode() +
+                  "; chosen " + (all_ ? String("all") : Join(SelectedInOrder())) + "; anchor " +
+                  (extending_ ? anchor_ : String("none")) + (selectSet_ ? " (selects)" : " (unselects)");
+    return text;
 }
 
 void TWorld::RowClick(const TStep& step) {
@@ -568,21 +587,8 @@ void TWorld::KeyMove(const TStep& step) {
         t = std::clamp(t, 0, n - 1);
         if (!shift) {
             expectedCurrent_ = listed_[static_cast<std::size_t>(t)];
-        } else if (t == c) {
-            if (!extending_ || Position(anchor_) < 0) {
-                const String here = listed_[static_cast<std::size_t>(c)];
-                if (all_) selected_ = move.Ctrl ? std::set<String>(listed_.begin(), listed_.end()) : std::set<String>{};
-                all_ = false;
-                anchor_ = here;
-                selectSet_ = move.Ctrl ? selected_.count(here) == 0 : true;
-                extending_ = true;
-                if (selectSet_)
-                    selected_.insert(here);
-                else
-                    selected_.erase(here);
-            }
-            expectedCurrent_ = listed_[static_cast<std::size_t>(c)];
         } else {
+            // Also where the current record cannot move: the rows between the anchor and it.
             Extend(listed_[static_cast<std::size_t>(t)], move.Ctrl);
         }
     }
@@ -805,6 +811,7 @@ String TWorld::Run(const TStep& step) {
                 ClearChoice();
             } else {
                 all_ = true;
+                extending_ = false;  // a new selection: a Shift move starts its own extension
             }
             if (persons_->Active() && !persons_->IsEmpty()) expectedCurrent_ = CurrentCode();
             const int right = painted_.IndicatorRight > 0 ? painted_.IndicatorRight : 8;
@@ -957,8 +964,8 @@ String RunRoad(TScopedApplication& app, const std::vector<TStep>& road) {
 TOutcome RunSeed(TScopedApplication& app, unsigned seed, int steps) {
     TOutcome outcome;
     std::mt19937 random(seed);
-    // Roads of a few hundred steps, each in a fresh world.
-    const int roadLength = 400;
+    // Roads of a thousand steps, each in a fresh world.
+    const int roadLength = 1000;
     const bool progress = std::getenv("VESTREL_WALK_PROGRESS") != nullptr;
     while (outcome.StepsRun < steps) {
         std::vector<TStep> road;

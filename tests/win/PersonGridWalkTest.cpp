@@ -36,8 +36,8 @@ int StepsFromEnvironment(int fallback) {
 }
 
 TEST_F(PersonGridWalkTest, SeededRoadsKeepWhatIsShownWhatIsActedOn) {
-    const int steps = StepsFromEnvironment(600);
-    for (unsigned seed : SeedsFromEnvironment({3})) {
+    const int steps = StepsFromEnvironment(500);
+    for (unsigned seed : SeedsFromEnvironment({1, 2, 3, 4})) {
         SCOPED_TRACE("seed " + std::to_string(seed));
         const PersonGridWalk::TOutcome outcome = PersonGridWalk::RunSeed(app_, seed, steps);
         EXPECT_TRUE(outcome.Failure.empty()) << outcome.Failure << "\nroad:\n" << outcome.Road;
@@ -79,6 +79,18 @@ TEST_F(PersonGridWalkTest, RoadsTheWalkFound) {
         {"a Shift move on an empty list selects nothing", "tree 14 46; delete 38 13; key 47 63"},
         // Ctrl+click sets the anchor, the wheel moves the current record, Shift+click extends.
         {"a Shift+click after the wheel selects from the anchor", "ctrl-click 29 55; wheel 25 23; shift-click 26 13"},
+        // A click, the scroll bar moves the current record a page on, Shift+PageDown extends from
+        // the clicked row: the rows between stay selected.
+        {"a Shift+PageDown after the scroll bar keeps the rows from the anchor",
+         "click 62 45; scroll-bar 47 46; key 41 43"},
+        // A Ctrl+click anchors, an order puts the anchor just above the last row, the scroll bar
+        // moves to the last row; Shift+Ctrl+End there selects the anchor and the last row.
+        {"a Shift+Ctrl+End on the last row selects from the anchor to it",
+         "tree 63 30; title 11 18; title 13 45; title 2 18; ctrl-click 32 46; title 60 39; scroll-bar 8 22; key 55 25"},
+        // Two Ctrl+clicks leave an anchor that unselects; the top-left cell selects everything; a
+        // Shift move then starts its own extension instead of unselecting from the old anchor.
+        {"a Shift move after select-all starts a new extension",
+         "ctrl-click 0 0; ctrl-click 0 0; top-left 0 0; key 1 1"},
     };
     for (const auto& r : roads) {
         SCOPED_TRACE(r.name);
