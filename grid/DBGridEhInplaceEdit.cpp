@@ -960,7 +960,8 @@ void TDBGridInplaceEdit::KeyPress(wchar_t& key) {
     }
     TColumnEh* column = CurrentColumn();
     if (key >= 32 && column && column->AutoDropDown() && !listVisible_ && activeList_) DropDown();
-    if (key >= 32 || key == 8) {
+    // Half of a character beyond the basic plane completes nothing: it is typed as it comes.
+    if ((key >= 32 || key == 8) && !IS_HIGH_SURROGATE(key) && !IS_LOW_SURROGATE(key)) {
         AutoCompleteKey(key);
         if (key == 0) RefreshImageIndex();  // the completed text's image
     }

@@ -159,6 +159,9 @@ void TInplaceEdit::UpdateContents() {
         return;
     const int aCol = grid_->Col();
     const int aRow = grid_->Row();
+    // The window first: the modified flag cleared below must be the window's own, or the editor's
+    // first text would count as typed by the person.
+    HandleNeeded();
     SetText(String());
     SetEditMask(grid_->GetEditMask(aCol, aRow));
     SetMaxLength(std::max(grid_->GetEditLimit(), 0));
@@ -887,7 +890,13 @@ void TCustomGrid::ShowEditorChar(wchar_t ch) {
     if (!editor_ || !editor_->EditorVisible())
         return;
     editor_->SelectAll();
+    MSG trail{};
+    const bool pair = IS_HIGH_SURROGATE(ch) && HandleAllocated() &&
+                      PeekMessageW(&trail, Handle(), WM_CHAR, WM_CHAR, PM_NOREMOVE) && IS_LOW_SURROGATE(trail.wParam) &&
+                      PeekMessageW(&trail, Handle(), WM_CHAR, WM_CHAR, PM_REMOVE);
     editor_->Perform(WM_CHAR, static_cast<WPARAM>(ch), 1);
+    if (pair)
+        editor_->Perform(WM_CHAR, trail.wParam, trail.lParam);
 }
 
 void TCustomGrid::UpdateText() {

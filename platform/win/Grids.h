@@ -226,7 +226,8 @@ protected:
     void UpdateEditor();
     // Reloads the editor's text from the cell when it is up.
     void InvalidateEditor();
-    // Shows the editor and types `ch` into it, replacing its text.
+    // Shows the editor and types `ch` into it, replacing its text; a character beyond the basic plane
+    // comes as two units, and the second one, still queued for the grid, goes with the first.
     void ShowEditorChar(wchar_t ch);
     // Hands a changed editor text to SetEditText; a text its mask refuses raises the mask's
     // validation error first (the editor keeps it, nothing is handed on).
