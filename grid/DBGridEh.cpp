@@ -540,7 +540,9 @@ bool TCustomDBGridEh::CanEditModify() {
     if (dataCol < 0 || ReadOnly() || incSearchActive_) return false;
     TColumnEh* column = Columns()->ColumnAt(dataCol);
     if (column->GetColumnType() == ctCheckboxes) return false;
-    if (InplaceEditor() && InplaceEditor()->ReadOnly()) return false;
+    // The editor's own read-only state belongs to the cell it stands on: a hidden editor may still
+    // carry that of a read-only column left before.
+    if (InplaceEditor() && InplaceEditor()->EditorVisible() && InplaceEditor()->ReadOnly()) return false;
     return column->CanModify(true);
 }
 
