@@ -459,6 +459,7 @@ protected:
     void WMCommand(TMessage& m);
     void CMHintShowPause(TMessage& m);
     void WMGetDlgCode(TMessage& m);
+    void CMWantSpecialKey(TMessage& m);
     void WMCancelMode(TMessage& m);
     void CMSysColorChange(TMessage& m);
     void WMDeferredLayout(TMessage& m);

@@ -51,6 +51,7 @@ void TCustomDBGridEh::Dispatch(TMessage& m) {
     case WM_KILLFOCUS: return WMKillFocus(m);
     case WM_ERASEBKGND: m.Result = 1; return;  // the cells cover the client area
     case WM_GETDLGCODE: return WMGetDlgCode(m);
+    case CM_WANTSPECIALKEY: return CMWantSpecialKey(m);
     case WM_CANCELMODE: return WMCancelMode(m);
     case WM_SETCURSOR: return WMSetCursor(m);
     case WM_LBUTTONDOWN:
@@ -149,6 +150,21 @@ void TCustomDBGridEh::WMTimer(TMessage& m) {
 void TCustomDBGridEh::WMGetDlgCode(TMessage& m) {
     TCustomGrid::Dispatch(m);
     if (OptionsEh().Contains(dghPreferIncSearch)) m.Result |= DLGC_WANTCHARS;
+}
+
+// Enter and Esc belong to a grid that edits: Enter opens and closes the cell editor, Esc takes back
+// the typed text or the row's change (or the selection). With nothing to take back, Esc is the
+// form's (its cancel button), as is Enter in a grid that does not edit (its default button).
+void TCustomDBGridEh::CMWantSpecialKey(TMessage& m) {
+    m.Result = 0;
+    TGridDataLinkEh* link = DataLink();
+    if (!link->Active()) return;
+    if (m.WParam == VK_RETURN) {
+        m.Result = Options().Contains(dgEditing) && !Options().Contains(dgRowSelect) && !ReadOnly() ? 1 : 0;
+    } else if (m.WParam == VK_ESCAPE) {
+        const TDataSetState state = link->DataSet()->State();
+        m.Result = EditorShown() || state == dsEdit || state == dsInsert || SelectionType() != gstNon ? 1 : 0;
+    }
 }
 
 void TCustomDBGridEh::WMCancelMode(TMessage& m) {
