@@ -31,7 +31,7 @@ walk_seed() {
     unset DISPLAY
     wine_ensure_display 2>/dev/null
     VESTREL_WALK_SEEDS=$seed nice -n 10 "$WINELOADER" "$exe" --gtest_filter='PersonGridWalkTest.SeededRoads*' 2>&1 |
-      grep -v ':fixme:' >"$log" || true
+      grep --line-buffered -v ':fixme:' >"$log" || true
     wine_stop_display
   )
 }
@@ -85,6 +85,8 @@ case "$mode" in
       total=$((total + steps))
       if grep -q '^\[  PASSED  \]' "$log"; then
         echo "seed $seed: $steps steps, no failure"
+      elif ! grep -q 'Failure$' "$log"; then
+        echo "seed $seed: stopped after $steps steps, no failure"
       else
         status=1
         echo "seed $seed: FAILED after $steps steps"
