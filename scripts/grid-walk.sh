@@ -30,8 +30,8 @@ walk_seed() {
     export WINEPREFIX="$root/build/wine-prefix-walk$slot"
     unset DISPLAY
     wine_ensure_display 2>/dev/null
-    VESTREL_WALK_SEEDS=$seed nice -n 10 "$WINELOADER" "$exe" --gtest_filter='PersonGridWalkTest.SeededRoads*' 2>&1 |
-      grep --line-buffered -v ':fixme:' >"$log" || true
+    VESTREL_WALK_SEEDS=$seed nice -n 10 "$WINELOADER" "$run_exe" --gtest_filter='PersonGridWalkTest.SeededRoads*' 2>&1 |
+      LC_ALL=C grep -a --line-buffered -v ':fixme:' >"$log" || true
     wine_stop_display
   )
 }
@@ -51,7 +51,7 @@ case "$mode" in
     started_display=${DISPLAY:-}
     wine_ensure_display
     status=0
-    "$WINELOADER" "$exe" --gtest_filter='PersonGridWalkTest.SeededRoads*' 2>&1 | grep -v ':fixme:' || status=$?
+    "$WINELOADER" "$exe" --gtest_filter='PersonGridWalkTest.SeededRoads*' 2>&1 | LC_ALL=C grep -a -v ':fixme:' || status=$?
     [ -n "$started_display" ] || wine_stop_display
     exit $status
     ;;
@@ -63,6 +63,10 @@ case "$mode" in
     [ "$jobs" -ge 1 ] && [ "$jobs" -le 4 ] || { echo "grid-walk: JOBS is 1 to 4" >&2; exit 2; }
     logs="$root/build/grid-walk"
     mkdir -p "$logs"
+    # The run's own copy of the program: a rebuild meanwhile must not change the file the running
+    # walks read their forms from.
+    run_exe="$logs/win_tests.exe"
+    cp -f "$exe" "$run_exe"
     echo "grid-walk: $VESTREL_WALK_STEPS steps of seed(s) ${seeds[*]}, $jobs at a time; logs in $logs"
     pids=()
     for ((slot = 0; slot < jobs; slot++)); do
@@ -80,17 +84,17 @@ case "$mode" in
     status=0
     for seed in "${seeds[@]}"; do
       log="$logs/seed-$seed.log"
-      steps=$(grep -o "^seed $seed: [0-9]* steps" "$log" | tail -1 | awk '{print $3}')
+      steps=$(LC_ALL=C grep -a -o "^seed $seed: [0-9]* steps" "$log" | tail -1 | awk '{print $3}')
       steps=${steps:-0}
       total=$((total + steps))
-      if grep -q '^\[  PASSED  \]' "$log"; then
+      if LC_ALL=C grep -a -q '^\[  PASSED  \]' "$log"; then
         echo "seed $seed: $steps steps, no failure"
-      elif ! grep -q 'Failure$' "$log"; then
+      elif ! LC_ALL=C grep -a -q 'Failure$' "$log"; then
         echo "seed $seed: stopped after $steps steps, no failure"
       else
         status=1
         echo "seed $seed: FAILED after $steps steps"
-        sed -n '/Failure$/,/^Google Test trace/p' "$log" | grep -v '^Google Test trace'
+        LC_ALL=C sed -n '/Failure$/,/^Google Test trace/p' "$log" | LC_ALL=C grep -a -v '^Google Test trace'
       fi
     done
     echo "grid-walk: $total steps in all"

@@ -835,7 +835,10 @@ String TWorld::Run(const TStep& step) {
     } catch (const std::exception& e) {
         Fail(String("raised: ") + e.what());
     }
-    for (const String& box : app_.TakeTexts()) Fail("a message box: " + box);
+    for (const String& box : app_.TakeTexts()) {
+        if (!failure_.empty()) failure_ += "; ";
+        failure_ += "a message box: " + box;
+    }
     const String text = StepText(step);
     if (!failure_.empty()) return "after " + text + ": " + failure_;
     const auto t2 = std::chrono::steady_clock::now();
@@ -965,7 +968,8 @@ TOutcome RunSeed(TScopedApplication& app, unsigned seed, int steps) {
     TOutcome outcome;
     std::mt19937 random(seed);
     // Roads of a thousand steps, each in a fresh world.
-    const int roadLength = 1000;
+    const char* length = std::getenv("VESTREL_WALK_ROAD_LENGTH");
+    const int roadLength = length && std::atoi(length) > 0 ? std::atoi(length) : 1000;
     const bool progress = std::getenv("VESTREL_WALK_PROGRESS") != nullptr;
     while (outcome.StepsRun < steps) {
         std::vector<TStep> road;

@@ -45,14 +45,18 @@ TEST_F(PersonGridWalkTest, SeededRoadsKeepWhatIsShownWhatIsActedOn) {
     }
 }
 
-// A road from the file VESTREL_WALK_ROAD (as a failing run printed it), shrunk when it fails: the
-// way to a named case. Without the file there is nothing to do.
+// A road from the file VESTREL_WALK_ROAD (as a failing run printed it), shrunk when it fails and
+// VESTREL_WALK_SHRINK is set: the way to a named case. Without the file there is nothing to do.
 TEST_F(PersonGridWalkTest, ReplaysTheRoadOfAFile) {
     const char* path = std::getenv("VESTREL_WALK_ROAD");
     if (!path || !*path) GTEST_SKIP() << "no VESTREL_WALK_ROAD";
     const std::vector<PersonGridWalk::TStep> road = PersonGridWalk::ParseRoad(FileBytes(HostPath(path)));
     const String failure = PersonGridWalk::RunRoad(app_, road);
     if (failure.empty()) return;
+    if (!std::getenv("VESTREL_WALK_SHRINK")) {
+        ADD_FAILURE() << failure;
+        return;
+    }
     const std::vector<PersonGridWalk::TStep> shrunk = PersonGridWalk::ShrinkRoad(app_, road);
     ADD_FAILURE() << PersonGridWalk::RunRoad(app_, shrunk) << "\nroad (shrunk):\n" << PersonGridWalk::RoadText(shrunk);
 }
