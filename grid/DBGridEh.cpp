@@ -407,6 +407,9 @@ void TCustomDBGridEh::ColumnsUpdated() {
 }
 
 void TCustomDBGridEh::SumListValuesChanged() {
+    // While the list's controls are held back, the whole grid is drawn anew when they come back.
+    TDataSet* ds = DataLink()->DataSet();
+    if (ds && ds->ControlsDisabled()) return;
     for (int i = 0; i < shapeFooterRows_; ++i) InvalidateGridRow(RowCount() - 1 - i);
 }
 

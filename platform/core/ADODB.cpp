@@ -763,22 +763,16 @@ std::int64_t TADOQuery::RowIdOf(dbstore::RowId row) {
 // Each column is compared without its affinity (the unary plus) and, for texts, byte for byte: a
 // value matches only the very value that was read, so a change of case or of trailing blanks, of
 // a memo's last character or of a number's last bit counts as a change. NULL matches NULL only.
-String TADOQuery::RowAsReadCondition(dbstore::RowId row) {
+String TADOQuery::RowAsReadCondition() const {
+    // IS matches a null with a null; texts compare byte for byte (a collation could call two
+    // different texts equal); numbers and blobs compare the same with any collation.
     String condition;
-    for (std::size_t c = 0; c < tableColumns_.size(); ++c) {
-        const Cell cell = Store().CellOf(row, int(c));
-        condition += " AND +" + QuoteIdent(tableColumns_[c]);
-        condition += cell.kind == CellKind::Null ? " IS NULL" : (cell.kind == CellKind::Text ? " IS ? COLLATE BINARY" : " IS ?");
-    }
+    for (const String& column : tableColumns_) condition += " AND +" + QuoteIdent(column) + " IS ? COLLATE BINARY";
     return condition;
 }
 
 void TADOQuery::BindRowAsRead(SqliteStatement& statement, int first, dbstore::RowId row) {
-    int index = first;
-    for (std::size_t c = 0; c < tableColumns_.size(); ++c) {
-        const Cell cell = Store().CellOf(row, int(c));
-        if (cell.kind != CellKind::Null) BindCell(statement, index++, cell);
-    }
+    for (std::size_t c = 0; c < tableColumns_.size(); ++c) BindCell(statement, first + int(c), Store().CellOf(row, int(c)));
 }
 
 void TADOQuery::RaiseRowConflict(std::int64_t rowId) {
@@ -805,6 +799,7 @@ std::unique_ptr<TDataSet::TOpenResult> TADOQuery::TakeOpenResult() {
     result->rowIdColumn = rowIdColumn_;
     result->tableColumns = std::move(tableColumns_);
     result->updateTable = std::move(updateTable_);
+    deleteStatement_.Finalize();
     rowIds_.clear();
     tableColumns_.clear();
     updateTable_.clear();
@@ -821,6 +816,7 @@ void TADOQuery::PutBackOpenResult(std::unique_ptr<TOpenResult> taken) {
 }
 
 void TADOQuery::InternalClose() {
+    deleteStatement_.Finalize();
     rowIds_.clear();
     rowIds_.shrink_to_fit();
     rowIdColumn_ = -1;
@@ -896,7 +892,7 @@ void TADOQuery::InternalPost(PostKind kind, dbstore::RowId row, std::vector<Cell
             }
             if (!used.empty()) {
                 SqliteStatement update = db.Prepare("UPDATE " + table + " SET " + assignments + " WHERE rowid=?" +
-                                                    RowAsReadCondition(row));
+                                                    RowAsReadCondition());
                 for (std::size_t k = 0; k < used.size(); ++k) BindCell(update, int(k + 1), cells[used[k]]);
                 sqlite3_bind_int64(update.Handle(), int(used.size() + 1), rowId);
                 BindRowAsRead(update, int(used.size() + 2), row);
@@ -925,11 +921,20 @@ void TADOQuery::InternalDelete(dbstore::RowId row) {
     if (updateTable_.empty()) DatabaseError("Cannot modify a read-only dataset", this);
     SqliteConnection& db = ActiveConnection()->Database();
     const std::int64_t rowId = RowIdOf(row);
-    SqliteStatement statement =
-        db.Prepare("DELETE FROM " + QuoteIdent(updateTable_) + " WHERE rowid=?" + RowAsReadCondition(row));
+    // The statement is the same for every row of the result: made once, bound per row (a delete of
+    // many rows would otherwise spend most of its time making it again).
+    if (!deleteStatement_ || deleteStatement_.Database() != db.Handle())
+        deleteStatement_ = db.Prepare("DELETE FROM " + QuoteIdent(updateTable_) + " WHERE rowid=?" + RowAsReadCondition());
+    SqliteStatement& statement = deleteStatement_;
     sqlite3_bind_int64(statement.Handle(), 1, rowId);
     BindRowAsRead(statement, 2, row);
-    statement.Step();
+    try {
+        statement.Step();
+    } catch (...) {
+        statement.Reset();
+        throw;
+    }
+    statement.Reset();
     if (db.Changes() == 0) RaiseRowConflict(rowId);
 }
 

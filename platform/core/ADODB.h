@@ -221,9 +221,10 @@ private:
     // the others.
     TResultValueKinds ReadRows(SqliteStatement& statement, bool rowIdFirst, std::size_t columnCount);
     std::int64_t RowIdOf(dbstore::RowId row);
-    // " AND <column> IS ?" for every column of `row` as it was read; BindRowAsRead binds the values
-    // from parameter `first` on. Together they match the row only while nobody has changed it.
-    String RowAsReadCondition(dbstore::RowId row);
+    // " AND <column> IS ?" for every column of the update table; BindRowAsRead binds the values of
+    // `row` as it was read from parameter `first` on. Together they match the row only while
+    // nobody has changed it.
+    String RowAsReadCondition() const;
     void BindRowAsRead(SqliteStatement& statement, int first, dbstore::RowId row);
     // The conflict that left row `rowId` unwritten: deleted when the table no longer has it.
     [[noreturn]] void RaiseRowConflict(std::int64_t rowId);
@@ -240,6 +241,7 @@ private:
     int rowIdColumn_ = -1;              // ... or, when not -1, the column that holds it
     std::vector<String> tableColumns_;   // column names of the update table, in result order
     String updateTable_;
+    SqliteStatement deleteStatement_;  // InternalDelete's, made with its first row
     int rowsAffected_ = 0;
     TCursorType cursorType_ = ctStatic;
     TADOLockType lockType_ = ltOptimistic;

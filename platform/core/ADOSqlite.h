@@ -48,6 +48,7 @@ public:
     ~SqliteStatement();
 
     sqlite3_stmt* Handle() const { return stmt_; }
+    sqlite3* Database() const { return db_; }
     explicit operator bool() const { return stmt_ != nullptr; }
     // Steps once: true with a row, false when done; a failure raises EADOError.
     bool Step();

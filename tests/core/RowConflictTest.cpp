@@ -123,7 +123,8 @@ TEST_F(RowConflictTest, AWriteFromAStaleRowWritesNothingAndSaysWhy) {
 }
 
 // Changes the other connection makes past the data layer that a collation, an affinity or a
-// rounding would hide: each is a change.
+// rounding would hide: each is a change, for a save and for a delete (made after the list deleted
+// its other row, whose NULLs lie elsewhere).
 TEST_F(RowConflictTest, EveryChangeOfAValueCountsWhateverTheCollationOrType) {
     const struct Case {
         const char* change;
@@ -149,14 +150,20 @@ TEST_F(RowConflictTest, EveryChangeOfAValueCountsWhateverTheCollationOrType) {
         const std::string afterA = DatabaseFingerprint(path_);
         const bool sameNumber = String(c.change).find("Code='3'") != String::npos;
         const auto conflict = Attempt([&] { UpdateAddress(b_->query, id, "B改"); });
-        if (sameNumber) {
-            // The number column keeps the integer 3: nothing changed, the save goes through.
-            EXPECT_FALSE(conflict.has_value());
-            continue;
-        }
-        ASSERT_TRUE(conflict.has_value());
-        EXPECT_EQ(conflict->Kind, TRowConflict::Changed);
-        EXPECT_EQ(DatabaseFingerprint(path_), afterA);
+        // The number column keeps the integer 3: nothing changed, the save goes through.
+        EXPECT_EQ(conflict.has_value(), !sameNumber);
+        if (conflict) EXPECT_EQ(conflict->Kind, TRowConflict::Changed);
+        if (!sameNumber) EXPECT_EQ(DatabaseFingerprint(path_), afterA);
+
+        Reset();
+        a_->connection->Execute(c.change);
+        DeleteRow(b_->query, 3 - id);
+        const std::string afterOther = DatabaseFingerprint(path_);
+        const auto deleteConflict = Attempt([&] { DeleteRow(b_->query, id); });
+        EXPECT_EQ(deleteConflict.has_value(), !sameNumber);
+        if (deleteConflict) EXPECT_EQ(deleteConflict->Kind, TRowConflict::Changed);
+        EXPECT_EQ(SqliteScalar(path_, "select count(*) from card"), sameNumber ? "0" : "1");
+        if (!sameNumber) EXPECT_EQ(DatabaseFingerprint(path_), afterOther);
     }
 }
 
