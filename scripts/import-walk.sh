@@ -45,6 +45,6 @@ wine_ensure_prefix
 started_display=${DISPLAY:-}
 wine_ensure_display
 status=0
-"${pin[@]}" "$WINELOADER" "$exe" --gtest_filter="$filter" 2>&1 | grep -v ':fixme:' || status=$?
+"${pin[@]}" "$WINELOADER" "$exe" --gtest_filter="$filter" 2>&1 | grep --line-buffered -v ':fixme:' || status=$?
 [ -n "$started_display" ] || wine_stop_display
 exit $status

@@ -2,6 +2,7 @@
 
 #include "../TestDataPaths.h"
 #include "DBGridEh.h"
+#include "DBGridEhInplaceEdit.h"
 #include "DBGridEhTestSupport.h"
 #include "WinApi.h"
 #include "U_Data.h"
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cwctype>
@@ -25,7 +27,7 @@ namespace {
 
 // ---- Steps as text ---------------------------------------------------------------------------------------------------
 
-const char* const kKindNames[] = {"list", "key", "type", "click", "wheel", "scroll-bar", "title", "top-left"};
+const char* const kKindNames[] = {"list", "key", "type", "click", "wheel", "scroll-bar", "title", "top-left", "drop"};
 
 struct TKey {
     const char* Name;
@@ -64,7 +66,7 @@ String Quoted(const String& text) { return "\"" + text + "\""; }
 
 const char* const kCaptionTitle = "目标字段";
 const char* const kHeaderTitle = "Excel列名";
-constexpr int kHeaderLimit = 50;  // F_Field's size, the editor's limit
+constexpr int kFieldSize = 50;  // F_Field's size in characters
 
 // ---- What the grid paints --------------------------------------------------------------------------------------------
 
@@ -359,6 +361,7 @@ private:
     void TypeStep(const TStep& step);
     void TypeCharacter(const std::wstring& units);
     void ClickStep(const TStep& step);
+    void DropStep(const TStep& step);
     void WheelStep(const TStep& step);
     void ScrollBarStep(const TStep& step);
     void FixedCellStep(TPoint at);
@@ -502,7 +505,12 @@ void TWorld::TypeCharacter(const std::wstring& units) {
                 completed = true;
                 break;
             }
-    if (!completed && static_cast<int>(text.size()) > kHeaderLimit) text = before;
+    // The editor takes no more than its limit (none for the header's wide-text field).
+    const int limit = static_cast<int>(SendMessageW(EditorWindow(), EM_GETLIMITTEXT, 0, 0));
+    if (!completed && limit > 0 && static_cast<int>(text.size()) > limit) text = before;
+    // A text longer than the field holds meets the data set's refusal when posted (a message, the
+    // row kept in edit): the walk types within the field's size.
+    if (static_cast<int>(text.size()) > kFieldSize) return;
     PostChars(units);
     editorText_ = text;
     touched_ = true;
@@ -567,6 +575,51 @@ void TWorld::ClickStep(const TStep& step) {
     Application->ProcessMessages();
 }
 
+// Alt+Down in the open editor of the header column drops the pick list of the workbook's headers;
+// Down moves its choice (the editor's text follows), Enter takes it, Esc puts the cell's text back.
+void TWorld::DropStep(const TStep& step) {
+    auto* editor = dynamic_cast<TDBGridInplaceEdit*>(grid_->InplaceEditor());
+    if (!EditorShown() || col_ != 1 || !editor_ || !editor || headers_.empty()) return;
+    const std::wstring before = EditorText();
+    HWND window = EditorWindow();
+    // The pointer rests away from the list: a list under it follows it, and this walk uses keys.
+    SetCursorPos(0, 0);
+    PostMessageW(window, WM_SYSKEYDOWN, VK_DOWN, 0x20000001);
+    PostMessageW(window, WM_SYSKEYUP, VK_DOWN, 0xE0000001);
+    Application->ProcessMessages();
+    HWND list = editor->PickListBox() ? editor->PickListBox()->Handle() : nullptr;
+    if (!list || !IsWindowVisible(list)) return Fail("Alt+Down dropped no list of the headers");
+    const int n = static_cast<int>(headers_.size());
+    auto indexOf = [&](const std::wstring& text) {
+        for (int i = 0; i < n; ++i)
+            if (headers_[static_cast<std::size_t>(i)] == text) return i;
+        return -1;
+    };
+    int index = indexOf(before);
+    for (int i = 0; i < Pick(step.B, 4) && failure_.empty(); ++i) {
+        PostKey(VK_DOWN, false, false);
+        index = std::min(index + 1, n - 1);
+        if (EditorText() != headers_[static_cast<std::size_t>(index)])
+            Fail("Down in the dropped list shows " + Quoted(EditorText()) + ", not " + Quoted(headers_[static_cast<std::size_t>(index)]));
+    }
+    if (step.A % 2 == 0) {
+        PostKey(VK_RETURN, false, false);
+        if (index >= 0 && EditorText() != before) {
+            editorText_ = headers_[static_cast<std::size_t>(index)];
+            touched_ = true;
+            rowInEdit_ = true;
+        }
+    } else {
+        PostKey(VK_ESCAPE, false, false);
+        const std::wstring after = EditorText();
+        if (after != before && after != Held())
+            Fail("Esc in the dropped list shows " + Quoted(after) + ", neither the cell's " + Quoted(Held()) +
+                 " nor the typed " + Quoted(before));
+        editorText_ = after;
+    }
+    if (IsWindowVisible(list)) Fail("the list of the headers stayed dropped");
+}
+
 void TWorld::WheelStep(const TStep& step) {
     const RECT r = {0, 0, grid_->ClientWidth(), grid_->ClientHeight()};
     POINT at = {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
@@ -620,6 +673,7 @@ String TWorld::Run(const TStep& step) {
         case TStepKind::Key: KeyStep(step); break;
         case TStepKind::Type: TypeStep(step); break;
         case TStepKind::Click: ClickStep(step); break;
+        case TStepKind::Drop: DropStep(step); break;
         case TStepKind::Wheel: WheelStep(step); break;
         case TStepKind::ScrollBar: ScrollBarStep(step); break;
         case TStepKind::Title: {
@@ -657,6 +711,12 @@ void TWorld::Check(const String&) {
         return;
     }
     if (!open) return Fail("the dialog closed");
+    // The keys go where the person types: the grid or its editor has the focus.
+    HWND focus = GetFocus();
+    if (focus != grid_->Handle() && (!focus || focus != EditorWindow()))
+        return Fail("the focus is on " + (focus ? std::to_string(reinterpret_cast<std::uintptr_t>(focus)) : String("no window")) +
+                    ", not on the grid or its editor (the dialog is " +
+                    (GetForegroundWindow() == dialog_->Handle() ? "" : "not ") + "the foreground window)");
     if (Frm_Main->ExcelApp == nullptr) return Fail("the workbook was let go");
     // The database holds exactly what was posted.
     const std::vector<TMapping> stored = ReadMapping();
@@ -758,7 +818,7 @@ TStep RandomStep(std::mt19937& random) {
         int weight;
     } const weights[] = {{TStepKind::Key, 40},       {TStepKind::Type, 16}, {TStepKind::Click, 16},
                          {TStepKind::Wheel, 4},      {TStepKind::ScrollBar, 4}, {TStepKind::Title, 2},
-                         {TStepKind::TopLeft, 1}};
+                         {TStepKind::TopLeft, 1},    {TStepKind::Drop, 5}};
     int total = 0;
     for (const auto& w : weights) total += w.weight;
     int pick = static_cast<int>(random() % static_cast<unsigned>(total));

@@ -13,7 +13,7 @@
 
 namespace ImportGridWalk {
 
-enum class TStepKind { List, Key, Type, Click, Wheel, ScrollBar, Title, TopLeft };
+enum class TStepKind { List, Key, Type, Click, Wheel, ScrollBar, Title, TopLeft, Drop };
 
 // One step. `A` and `B` pick among what the dialog offers when the step runs (a key, a text, a row
 // and a column ...), taken modulo what there is, so that a shortened road still means something. A
