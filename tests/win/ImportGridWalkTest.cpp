@@ -1,8 +1,8 @@
 // The import's mapping grid walked at random: seeded roads of what a person does in the mapping
 // dialog's editable grid (moves by key, Tab and click, the wheel and the scroll bar, the cell editor
 // opened by F2, Enter, a click or a typed character, texts typed, the headers' drop-down list, Enter
-// and Esc, the title and top-left cells) over mappings of no row, one row, less than a screen and several screens, each
-// step sent as real messages to the real dialog. After every step the walk checks what the grid
+// and Esc, the title and top-left cells) over mappings of no row, one row, less than a screen and
+// several screens, each step sent as real messages to the real dialog. After every step the walk checks what the grid
 // paints and what its editor shows against a model of what the person typed and posted, against the
 // data set and against the database. The roads found so far are kept below as named cases.
 //
