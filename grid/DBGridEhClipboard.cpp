@@ -37,8 +37,9 @@ public:
     TOpenClipboard& operator=(const TOpenClipboard&) = delete;
 };
 
-// Hands `size` bytes to the clipboard under `format` in a movable, shared block.
-void Place(UINT format, const void* data, std::size_t size) {
+// Hands a block of `size` bytes to the clipboard under `format`: movable and shared, filled by `fill`.
+template <class Fill>
+void Place(UINT format, std::size_t size, Fill fill) {
     HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE | (size ? 0 : GMEM_ZEROINIT), size ? size : 1);
     if (!block) throw Exception("Out of memory");
     void* memory = GlobalLock(block);
@@ -46,7 +47,7 @@ void Place(UINT format, const void* data, std::size_t size) {
         GlobalFree(block);
         throw Exception("Out of memory");
     }
-    if (size) std::memcpy(memory, data, size);
+    if (size) fill(static_cast<char*>(memory));
     GlobalUnlock(block);
     if (!SetClipboardData(format, block)) {
         GlobalFree(block);
@@ -54,19 +55,37 @@ void Place(UINT format, const void* data, std::size_t size) {
     }
 }
 
-// Empties `stream` and writes the grid's rows into it with `exportClass`, then a NUL when `nul` is
-// set; returns the cells whose text the format could not carry whole.
-int ExportInto(TMemoryStream& stream, TDBGridEhExportClass exportClass, TCustomDBGridEh* grid, bool all, bool nul) {
-    stream.SetSize(0);
+// Places `head` followed by the content of `stream`.
+void PlaceStream(UINT format, TBlockStreamEh& stream, const std::string& head = std::string()) {
+    Place(format, head.size() + static_cast<std::size_t>(stream.Size()), [&](char* memory) {
+        std::memcpy(memory, head.data(), head.size());
+        stream.CopyTo(memory + head.size());
+    });
+}
+
+std::unique_ptr<TDBGridEhExport> NewExporter(TDBGridEhExportClass exportClass, TCustomDBGridEh* grid) {
     std::unique_ptr<TDBGridEhExport> exporter = exportClass();
     exporter->DBGridEh = grid->Core();  // the export takes the grid's own handlers
+    return exporter;
+}
+
+// Empties `stream` and writes the grid's rows into it with `exportClass`, then a NUL when `nul` is
+// set; returns the cells whose text the format could not carry whole.
+int ExportInto(TBlockStreamEh& stream, TDBGridEhExportClass exportClass, TCustomDBGridEh* grid, bool all, bool nul) {
+    stream.SetSize(0);
+    std::unique_ptr<TDBGridEhExport> exporter = NewExporter(exportClass, grid);
     exporter->ExportStream(&stream, all);
     if (nul) stream.WriteBuffer("", 1);
     return exporter->LostTextCells();
 }
 
-void PlaceStream(UINT format, TMemoryStream& stream) {
-    Place(format, stream.Memory(), static_cast<std::size_t>(stream.Size()));
+// The RTF document: its head is known once the rows are written, and goes before them in the block.
+void PlaceRtf(TBlockStreamEh& stream, TCustomDBGridEh* grid, bool all) {
+    stream.SetSize(0);
+    std::unique_ptr<TDBGridEhExport> exporter = NewExporter(&NewGridExport<TDBGridEhExportAsRTF>, grid);
+    const std::string head = static_cast<TDBGridEhExportAsRTF&>(*exporter).ExportBody(&stream, all);
+    stream.WriteBuffer("", 1);
+    PlaceStream(RtfClipboardFormat(), stream, head);
 }
 
 // Re-enables the data set's controls at the end of a copy.
@@ -104,18 +123,19 @@ int CopyToClipboard(TCustomDBGridEh* grid, bool all) {
     TOpenClipboard clipboard(grid->Handle());
     TControlsDisabled disabled(grid->Core()->DataSet());
     EmptyClipboard();
-    // One stream for every format, grown in large steps (TMemoryStreamEh).
-    TMemoryStreamEh stream;
+    // One stream for every format, kept in blocks that never move and reused from format to format.
+    TBlockStreamEh stream;
     // The text goes as Unicode, every character kept (the system derives CF_TEXT from it).
     ExportInto(stream, &NewGridExport<TDBGridEhExportAsUnicodeText>, grid, all, true);
-    const WideString wide =
-        Utf8ToUtf16(String(static_cast<const char*>(stream.Memory()), static_cast<std::size_t>(stream.Size())));
-    Place(CF_UNICODETEXT, wide.c_str(), wide.size() * sizeof(char16_t));
+    String utf8(static_cast<std::size_t>(stream.Size()), '\0');
+    stream.CopyTo(utf8.data());
+    const WideString wide = Utf8ToUtf16(utf8);
+    Place(CF_UNICODETEXT, wide.size() * sizeof(char16_t),
+          [&](char* memory) { std::memcpy(memory, wide.data(), wide.size() * sizeof(char16_t)); });
     // The 8-bit formats: a character outside the code page becomes '?' there.
     int lost = ExportInto(stream, &NewGridExport<TDBGridEhExportAsCSV>, grid, all, true);
     PlaceStream(CsvClipboardFormat(), stream);
-    ExportInto(stream, &NewGridExport<TDBGridEhExportAsRTF>, grid, all, true);
-    PlaceStream(RtfClipboardFormat(), stream);
+    PlaceRtf(stream, grid, all);
     // An empty interchange block would hide the text from a later paste: nothing selected, none placed.
     lost = std::max(lost, ExportInto(stream, &NewGridExport<TDBGridEhExportAsVCLDBIF>, grid, all, false));
     if (stream.Size() > 0) PlaceStream(VCLDBIFClipboardFormat(), stream);

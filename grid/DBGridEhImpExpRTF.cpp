@@ -135,15 +135,15 @@ void TDBGridEhExportAsRTF::Cell(TAlignment alignment, TCustomFont* font, TColor 
     Out(out);
 }
 
-void TDBGridEhExportAsRTF::ExportStream(TStream* stream, bool all) {
+std::string TDBGridEhExportAsRTF::ExportBody(TStream* body, bool all) {
     colors_.clear();
     fonts_.clear();
     ColorIndex(clBlack);
     ColorIndex(clWhite);
     ColorIndex(clBtnFace);
-    TMemoryStreamEh body;
-    TDBGridEhExport::ExportStream(&body, all);
-    if (body.Size() == 0) return;  // nothing selected: nothing written
+    const std::int64_t start = body->Size();
+    TDBGridEhExport::ExportStream(body, all);
+    if (body->Size() == start) return std::string();  // nothing selected: nothing written
     std::string head = "{\\rtf0\\ansi\\ansicpg936\r\n{\\colortbl";
     for (std::uint32_t rgb : colors_)
         head += "\\red" + std::to_string(rgb & 0xFF) + "\\green" + std::to_string((rgb >> 8) & 0xFF) + "\\blue" +
@@ -152,8 +152,15 @@ void TDBGridEhExportAsRTF::ExportStream(TStream* stream, bool all) {
     for (std::size_t i = 0; i < fonts_.size(); ++i)
         head += "\\f" + std::to_string(i) + "\\fnil\\fcharset134 " + EscapeText(fonts_[i]) + ";";
     head += "}\r\n";
+    return head;
+}
+
+void TDBGridEhExportAsRTF::ExportStream(TStream* stream, bool all) {
+    TBlockStreamEh body;
+    const std::string head = ExportBody(&body, all);
+    if (head.empty()) return;
     stream->WriteBuffer(head.data(), static_cast<std::int64_t>(head.size()));
-    stream->WriteBuffer(body.Memory(), body.Size());
+    body.WriteTo(stream);
 }
 
 void TDBGridEhExportAsRTF::EmitSuffix() { Out("}"); }

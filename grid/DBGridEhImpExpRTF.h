@@ -14,6 +14,9 @@ class TDBGridEhExportAsRTF : public TDBGridEhExport {
     VESTREL_CLASS(TDBGridEhExportAsRTF, TDBGridEhExport)
 public:
     void ExportStream(TStream* stream, bool all) override;
+    // The same document in two parts: writes its rows to `body` and answers the head that goes
+    // before them (the colour and font tables the rows use); nothing at all when nothing is selected.
+    std::string ExportBody(TStream* body, bool all);
     // Cell text as RTF: '\\', '{' and '}' escaped, line breaks as \line, tabs as \tab, other
     // non-ASCII characters as their escaped GBK bytes (the document's code page), and characters GBK
     // cannot hold as \uN, one per UTF-16 unit, each with '?' as its fallback.

@@ -13,6 +13,8 @@
 #include "Streams.h"
 
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 // Two fonts that would make the same GDI font and colour.
 bool SameFontEh(const TCustomFont& a, const TCustomFont& b);
@@ -44,4 +46,30 @@ protected:
     // A request above zero that differs from the size is rounded up to whole steps, a growing one
     // taken to at least one and a half times the old capacity first; 0 frees.
     void Realloc(std::int64_t newCapacity) override;
+};
+
+// A stream in memory that is written from start to end, held in blocks of kBlockSize bytes that never
+// move: it grows without copying what it holds, and emptied (SetSize(0)) it keeps its blocks for the
+// next content. The position is always the end: reading gives nothing, and a seek or size change
+// elsewhere than to the end raises EStreamError, except a shorter size (the rest is dropped).
+class TBlockStreamEh : public TStream {
+    VESTREL_CLASS(TBlockStreamEh, TStream)
+public:
+    static constexpr std::size_t kBlockSize = std::size_t{1} << 20;
+
+    std::int64_t Read(void* buffer, std::int64_t count) override;
+    std::int64_t Write(const void* buffer, std::int64_t count) override;
+    std::int64_t Seek(std::int64_t offset, TSeekOrigin origin) override;
+    std::int64_t Position() override { return size_; }
+    std::int64_t Size() override { return size_; }
+    void SetSize(std::int64_t newSize) override;
+
+    // Copies the content to `destination` (Size() bytes).
+    void CopyTo(void* destination) const;
+    // Writes the content to `stream` in whole blocks.
+    void WriteTo(TStream* stream) const;
+
+private:
+    std::vector<std::unique_ptr<unsigned char[]>> blocks_;
+    std::int64_t size_ = 0;
 };

@@ -224,6 +224,43 @@ TEST(TMemoryStreamTest, GrowthPolicyIsTheRealloc) {
     }
 }
 
+// The block stream holds what is written across block borders, in order, and reused after being
+// emptied; it is written only at its end.
+TEST(TBlockStreamTest, KeepsEveryByteAcrossBlocksAndIsWrittenAtItsEnd) {
+    const std::size_t block = TBlockStreamEh::kBlockSize;
+    std::string bytes(2 * block + 12345, '\0');
+    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 131 + i / 7);
+    const std::size_t pieces[] = {4093, block - 1, block, block + 1};
+    TBlockStreamEh stream;
+    for (std::size_t piece : pieces) {
+        SCOPED_TRACE(piece);
+        stream.SetSize(0);  // emptied: the next content starts at 0
+        for (std::size_t at = 0; at < bytes.size(); at += piece)
+            stream.WriteBuffer(bytes.data() + at, static_cast<std::int64_t>(std::min(piece, bytes.size() - at)));
+        ASSERT_EQ(stream.Size(), static_cast<std::int64_t>(bytes.size()));
+        EXPECT_EQ(stream.Position(), stream.Size());
+        std::string copied(bytes.size(), '\0');
+        stream.CopyTo(copied.data());
+        EXPECT_EQ(copied, bytes);
+        TMemoryStream written;
+        stream.WriteTo(&written);
+        EXPECT_EQ(Content(written), bytes);
+    }
+
+    // Shorter drops the rest, longer adds zeros; only the end is a position.
+    stream.SetSize(block + 2);
+    stream.SetSize(block + 4);
+    std::string copied(block + 4, 'x');
+    stream.CopyTo(copied.data());
+    EXPECT_EQ(copied, bytes.substr(0, block + 2) + std::string(2, '\0'));
+    char byte = 0;
+    EXPECT_EQ(stream.Read(&byte, 1), 0);
+    EXPECT_EQ(stream.Seek(0, soFromEnd), static_cast<std::int64_t>(block + 4));
+    EXPECT_THROW(stream.Seek(0, soFromBeginning), EStreamError);
+    EXPECT_THROW(stream.Seek(-1, soFromCurrent), EStreamError);
+    EXPECT_THROW(stream.SetSize(-1), EStreamError);
+}
+
 TEST(TMemoryStreamTest, LoadAndSave) {
     TempFolder folder;
     const String fileName = folder.File("数据.bin");
