@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
 # The person grid's random walk (tests/win/PersonGridWalkTest.cpp) outside the test run.
 #   scripts/grid-walk.sh short                  the fixed seeds and steps of the test run
-#   scripts/grid-walk.sh long [STEPS] [SEED...] STEPS steps (default 1000000) of each SEED (default:
+#   scripts/grid-walk.sh long [STEPS] [SEED...] STEPS steps (default 10000) of each SEED (default:
 #                                               one seed from the clock)
 # The long run walks JOBS seeds at a time (default 1, at most 4), each in a Wine prefix and an Xvfb
 # of its own (the clipboard is the prefix's and the display's), at nice 10. Each seed stops at its
 # first failure and prints the road shrunk to its shortest failing form: mend the fault, then keep
 # the road as a named case in tests/win/PersonGridWalkTest.cpp. Each seed's output goes to
 # build/grid-walk/seed-SEED.log (progress every 1000 steps); the end reports the steps run per seed
-# and in all.
+# and in all. A long run is many seeds of about 10,000 steps: under Wine the walk's drawing recorder
+# (an enhanced metafile the grid paints into, its indicator and sort-marker images drawn there) loses
+# a few GDI objects per step, and a process runs out of them after some 11,000 steps.
 # Needs the Windows test program (scripts/build.sh windows-x64 --target win_tests).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -56,7 +58,7 @@ case "$mode" in
     exit $status
     ;;
   long)
-    export VESTREL_WALK_STEPS=${2:-1000000} VESTREL_WALK_PROGRESS=1
+    export VESTREL_WALK_STEPS=${2:-10000} VESTREL_WALK_PROGRESS=1
     seeds=("${@:3}")
     [ ${#seeds[@]} -gt 0 ] || seeds=("$(date +%s)")
     jobs=${JOBS:-1}
@@ -87,7 +89,7 @@ case "$mode" in
       steps=$(LC_ALL=C grep -a -o "^seed $seed: [0-9]* steps" "$log" | tail -1 | awk '{print $3}')
       steps=${steps:-0}
       total=$((total + steps))
-      if LC_ALL=C grep -a -q '^\[  PASSED  \]' "$log"; then
+      if LC_ALL=C grep -a -q '^\[  PASSED  \] 1 test' "$log"; then
         echo "seed $seed: $steps steps, no failure"
       elif ! LC_ALL=C grep -a -q 'Failure$' "$log"; then
         echo "seed $seed: stopped after $steps steps, no failure"
