@@ -501,6 +501,9 @@ void TDBGridInplaceEdit::DropDown() {
     TColumnEh* column = CurrentColumn();
     TCustomDBGridEh* grid = DBGrid();
     if (!column || !grid) return;
+    // The text typed so far is the one a list closed without a choice puts back (not a completion
+    // typed over since).
+    if (activeList_ == pickList_ && Text() != grid->editText_) grid->SetEditText(grid->Col(), grid->Row(), Text());
     IDropDownEditorEh* editor = DropDownEditor();
     // A list takes the cell's width; a drop-down editor keeps its own size (all its keys).
     if (!editor) activeList_->SetBounds(activeList_->Left(), activeList_->Top(), Width(), activeList_->Height());
