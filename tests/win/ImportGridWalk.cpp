@@ -294,6 +294,13 @@ private:
         }
         touched_ = false;
     }
+    // Another column of the row: the editor's text goes into the row; the same column: the grid's
+    // column move writes it too, and the editor stays.
+    void ToColumn(int column) {
+        if (column == col_) return WriteEditor();
+        CloseEditor();
+        col_ = column;
+    }
     // Leaving the current row posts what it holds.
     // A move with no row to go to posts all the same, and the editor may stay.
     void LeaveTo(int target) {
@@ -358,6 +365,9 @@ private:
     }
 
     void KeyStep(const TStep& step);
+    void MoveKey(const TKey& key, bool shown);
+    void TabKey(bool back);
+    void EditorKey(WORD key, bool shown);
     void TypeStep(const TStep& step);
     void TypeCharacter(const std::wstring& units);
     void ClickStep(const TStep& step);
@@ -366,104 +376,85 @@ private:
     void ScrollBarStep(const TStep& step);
     void FixedCellStep(TPoint at);
     void Check(const String& stepText);
+    void CheckStored();
+    void CheckEditor();
+    void CheckPainted();
 };
 
 void TWorld::KeyStep(const TStep& step) {
     const TKey& key = kKeys[Pick(step.A, kKeyCount)];
-    const int n = Count();
     const bool shown = EditorShown();
-    const auto [selStart, selEnd] = EditorSelection();
-    const int length = static_cast<int>(EditorText().size());
-    const int page = std::max(1, painted_.FullRows());
-    if (n > 0) {
-        switch (key.Key) {
-        case VK_UP: LeaveTo(cur_ - 1); break;
-        case VK_DOWN: LeaveTo(cur_ + 1); break;
-        case VK_PRIOR: LeaveTo(cur_ - page); break;
-        case VK_NEXT: LeaveTo(cur_ + page); break;
-        case VK_HOME:
-        case VK_END:
-            if (key.Ctrl)
-                LeaveTo(key.Key == VK_HOME ? 0 : n - 1);
-            else if (!shown) {
-                CloseEditor();
-                col_ = key.Key == VK_HOME ? 0 : 1;
-            }
-            break;
-        case VK_TAB:
-            if (!key.Shift) {
-                if (col_ == 0) {
-                    CloseEditor();
-                    col_ = 1;
-                } else if (cur_ < n - 1) {
-                    LeaveTo(cur_ + 1);
-                    col_ = 0;
-                } else {
-                    LeaveTo(cur_);  // Down with no row below: the row is posted all the same
-                    columnKnown_ = false;
-                }
-            } else {
-                if (col_ == 1) {
-                    CloseEditor();
-                    col_ = 0;
-                } else if (cur_ > 0) {
-                    LeaveTo(cur_ - 1);
-                    col_ = 1;
-                } else {
-                    LeaveTo(cur_);  // Up with no row above
-                    columnKnown_ = false;
-                }
-            }
-            break;
-        case VK_LEFT:  // at the caret's start the editor hands the key to the grid
-            if (!shown || (selStart == 0 && selEnd == 0)) {
-                if (col_ == 1) {
-                    CloseEditor();
-                    col_ = 0;
-                } else {
-                    WriteEditor();
-                }
-            }
-            break;
-        case VK_RIGHT:
-            if (!shown || (selStart == selEnd && selStart >= length)) {
-                if (col_ == 0) {
-                    CloseEditor();
-                    col_ = 1;
-                } else {
-                    WriteEditor();
-                }
-            }
-            break;
-        case VK_F2: OpenEditor(); break;
-        case VK_RETURN:
-            if (shown)
-                CloseEditor();
-            else
-                OpenEditor();
-            break;
-        case VK_ESCAPE:
-            if (!shown && !editing_ && !rowInEdit_) {
-                // Nothing to take back: the dialog's cancel button has the key.
-                closing_ = true;
-            } else if (editor_ && touched_) {
-                // Once: the editor's text goes back to what the row holds.
-                touched_ = false;
-                editor_ = false;
-            } else {
-                // Twice: the row's change is cancelled.
-                editor_ = false;
-                editing_ = false;
-                rowInEdit_ = false;
-            }
-            break;
-        default: break;
-        }
-    } else if (key.Key == VK_ESCAPE) {
-        closing_ = !shown;
+    if (Count() == 0) {
+        if (key.Key == VK_ESCAPE) closing_ = !shown;  // the editor an empty list may show, or the dialog
         editorKnown_ = false;
+    } else if (key.Key == VK_TAB) {
+        TabKey(key.Shift);
+    } else if (key.Key == VK_F2 || key.Key == VK_RETURN || key.Key == VK_ESCAPE) {
+        EditorKey(key.Key, shown);
+    } else {
+        MoveKey(key, shown);
     }
     PostKey(key.Key, key.Shift, key.Ctrl);
+}
+
+// The keys that move the row, or the column (the open editor keeps Home, End, and Left and Right
+// inside its text).
+void TWorld::MoveKey(const TKey& key, bool shown) {
+    const int n = Count();
+    const int page = std::max(1, painted_.FullRows());
+    const auto [selStart, selEnd] = EditorSelection();
+    const int length = static_cast<int>(EditorText().size());
+    switch (key.Key) {
+    case VK_UP: return LeaveTo(cur_ - 1);
+    case VK_DOWN: return LeaveTo(cur_ + 1);
+    case VK_PRIOR: return LeaveTo(cur_ - page);
+    case VK_NEXT: return LeaveTo(cur_ + page);
+    case VK_HOME:
+    case VK_END:
+        if (key.Ctrl) return LeaveTo(key.Key == VK_HOME ? 0 : n - 1);
+        if (!shown) ToColumn(key.Key == VK_HOME ? 0 : 1);
+        return;
+    case VK_LEFT:  // at the caret's start the editor hands the key to the grid
+        if (!shown || (selStart == 0 && selEnd == 0)) ToColumn(0);
+        return;
+    case VK_RIGHT:
+        if (!shown || (selStart == selEnd && selStart >= length)) ToColumn(1);
+        return;
+    default: return;
+    }
+}
+
+// Tab to the next cell, down to the next row's first past the last column (Shift+Tab the other way);
+// with no row to go to, the row is posted all the same.
+void TWorld::TabKey(bool back) {
+    const int n = Count();
+    if (!back && col_ == 0) return ToColumn(1);
+    if (back && col_ == 1) return ToColumn(0);
+    const int target = back ? cur_ - 1 : cur_ + 1;
+    if (target < 0 || target >= n) {
+        LeaveTo(cur_);
+        columnKnown_ = false;
+        return;
+    }
+    LeaveTo(target);
+    col_ = back ? 1 : 0;
+}
+
+void TWorld::EditorKey(WORD key, bool shown) {
+    if (key == VK_F2) return OpenEditor();
+    if (key == VK_RETURN) return shown ? CloseEditor() : OpenEditor();
+    if (!shown && !editing_ && !rowInEdit_) {
+        closing_ = true;  // Esc with nothing to take back: the dialog's cancel button has the key
+    } else if (editor_ && touched_) {
+        // Once: the editor's text goes back to what the row holds.
+        touched_ = false;
+        editor_ = false;
+    } else {
+        // Twice: the row's change is cancelled.
+        editor_ = false;
+        editing_ = false;
+        rowInEdit_ = false;
+    }
 }
 
 // One character (one or two UTF-16 units) typed into the editor: the text before the selection,
@@ -495,6 +486,13 @@ void TWorld::TypeCharacter(const std::wstring& units) {
     }
     const std::wstring before = EditorText();
     const auto [start, end] = EditorSelection();
+    // The edit control's caret moves by units: Left or Right can stop inside a character beyond
+    // the basic plane, and what is typed there breaks it. The walk does not type there.
+    auto inside = [&](int at) {
+        return at > 0 && at < static_cast<int>(before.size()) && IS_HIGH_SURROGATE(before[static_cast<std::size_t>(at - 1)]) &&
+               IS_LOW_SURROGATE(before[static_cast<std::size_t>(at)]);
+    };
+    if (inside(start) || inside(end)) return;
     const std::wstring typed = before.substr(0, static_cast<std::size_t>(start)) + units;
     std::wstring text = typed + before.substr(static_cast<std::size_t>(std::max(start, end)));
     bool completed = false;
@@ -718,7 +716,14 @@ void TWorld::Check(const String&) {
                     ", not on the grid or its editor (the dialog is " +
                     (GetForegroundWindow() == dialog_->Handle() ? "" : "not ") + "the foreground window)");
     if (Frm_Main->ExcelApp == nullptr) return Fail("the workbook was let go");
-    // The database holds exactly what was posted.
+    CheckStored();
+    if (failure_.empty()) CheckEditor();
+    if (failure_.empty()) CheckPainted();
+}
+
+// The database holds exactly what was posted; the data set as many rows, its current one the
+// person's, holding what the person left in it.
+void TWorld::CheckStored() {
     const std::vector<TMapping> stored = ReadMapping();
     if (static_cast<int>(stored.size()) != Count())
         return Fail("the database holds " + std::to_string(stored.size()) + " mapping rows, not " + std::to_string(Count()));
@@ -731,7 +736,19 @@ void TWorld::Check(const String&) {
     }
     if (data_->RecordCount() != Count())
         return Fail("the data set holds " + std::to_string(data_->RecordCount()) + " rows, not " + std::to_string(Count()));
-    // The data set's current row, and what it holds.
+    if (Count() == 0) return;
+    const String caption = CurrentCaption();
+    const TRow& row = rows_[static_cast<std::size_t>(cur_)];
+    if (caption != row.Caption) return Fail("the current row is " + caption + ", not " + row.Caption);
+    const String held = data_->FieldByName("F_Field")->AsString();
+    if (held != Narrow(Held()))
+        return Fail("the current row " + caption + " holds " + Quoted(held) + ", the person left " + Quoted(Held()) +
+                    (editing_ ? " (not posted)" : " (posted)"));
+}
+
+// The cell editor is shown when the person opened it, with the text the person typed. After a step
+// that may or may not leave it shown, what is shown is taken as it is.
+void TWorld::CheckEditor() {
     const bool shown = EditorShown();
     if (!editorKnown_) {
         if (shown && !editor_ && col_ == 1) {
@@ -739,28 +756,20 @@ void TWorld::Check(const String&) {
             touched_ = false;
             editorText_ = Held();
         }
-        if (!shown) {
-            if (editor_) CloseEditor();
-        }
+        if (!shown && editor_) CloseEditor();
     }
-    if (Count() > 0) {
-        const String caption = CurrentCaption();
-        const TRow& row = rows_[static_cast<std::size_t>(cur_)];
-        if (caption != row.Caption) return Fail("the current row is " + caption + ", not " + row.Caption);
-        const String held = data_->FieldByName("F_Field")->AsString();
-        if (held != Narrow(Held()))
-            return Fail("the current row " + caption + " holds " + Quoted(held) + ", the person left " + Quoted(Held()) +
-                        (editing_ ? " (not posted)" : " (posted)"));
-    }
-    // The cell editor.
-    if (col_ == 1 || !shown) {
-        if (shown != editor_)
-            return Fail(String("the cell editor is ") + (shown ? "shown" : "hidden") + ", the person " +
-                        (editor_ ? "opened it" : "did not open it"));
-        if (shown && EditorText() != editorText_)
-            return Fail("the cell editor shows " + Quoted(EditorText()) + ", not " + Quoted(editorText_));
-    }
-    // What is painted: consecutive rows of the mapping, the current one marked, each cell as held.
+    if (col_ != 1 && shown) return;  // the caption column's editor changes nothing
+    if (shown != editor_)
+        return Fail(String("the cell editor is ") + (shown ? "shown" : "hidden") + ", the person " +
+                    (editor_ ? "opened it" : "did not open it"));
+    if (shown && EditorText() != editorText_)
+        return Fail("the cell editor shows " + Quoted(EditorText()) + ", not " + Quoted(editorText_));
+}
+
+// What is painted: consecutive rows of the mapping, the current one marked, each cell as held, the
+// current cell painted as such or covered by the editor.
+void TWorld::CheckPainted() {
+    const bool shown = EditorShown();
     painted_ = ReadPainted(grid_);
     if (Count() == 0) {
         for (const TPaintedRow& r : painted_.Rows)
@@ -789,25 +798,23 @@ void TWorld::Check(const String&) {
             return Fail("row " + p.Caption + " paints the header " + Quoted(p.Header) + ", it holds " + Quoted(expected));
     }
     if (currentRows != 1) return Fail(std::to_string(currentRows) + " rows are painted current");
-    // The current cell: painted as such, or covered by the editor.
-    const int row = cur_ - first;
-    const TPaintedRow& p = painted_.Rows[static_cast<std::size_t>(row)];
+    const TPaintedRow& p = painted_.Rows[static_cast<std::size_t>(cur_ - first)];
     if (!shown) {
         const int focusedColumn = p.HeaderFocused ? 1 : p.CaptionFocused ? 0 : -1;
         if (!columnKnown_ && focusedColumn >= 0) col_ = focusedColumn;
         if (GetFocus() == grid_->Handle() && focusedColumn != col_)
             return Fail("the current cell is painted in column " + std::to_string(focusedColumn) + ", the person is in column " +
                         std::to_string(col_));
-    } else {
-        RECT r;
-        GetWindowRect(EditorWindow(), &r);
-        POINT topLeft = {r.left, r.top};
-        ScreenToClient(grid_->Handle(), &topLeft);
-        const TRect& title = col_ == 1 ? painted_.HeaderTitle : painted_.CaptionTitle;
-        if (topLeft.y < p.Top - 2 || topLeft.y > p.Top + 2 || topLeft.x < title.Left - 2 || topLeft.x > title.Left + 2)
-            return Fail("the cell editor stands at " + std::to_string(topLeft.x) + "," + std::to_string(topLeft.y) +
-                        ", the current cell at " + std::to_string(title.Left) + "," + std::to_string(p.Top));
+        return;
     }
+    RECT r;
+    GetWindowRect(EditorWindow(), &r);
+    POINT topLeft = {r.left, r.top};
+    ScreenToClient(grid_->Handle(), &topLeft);
+    const TRect& title = col_ == 1 ? painted_.HeaderTitle : painted_.CaptionTitle;
+    if (topLeft.y < p.Top - 2 || topLeft.y > p.Top + 2 || topLeft.x < title.Left - 2 || topLeft.x > title.Left + 2)
+        return Fail("the cell editor stands at " + std::to_string(topLeft.x) + "," + std::to_string(topLeft.y) +
+                    ", the current cell at " + std::to_string(title.Left) + "," + std::to_string(p.Top));
 }
 
 // ---- Roads ---------------------------------------------------------------------------------------------------------------

@@ -64,7 +64,8 @@ TEST_F(ImportGridWalkTest, ReplaysTheRoadOfAFile) {
 
 // Each road broke an invariant before its fault was mended; the steps are as the walk wrote them
 // ("list 37" is a mapping of 9 rows, "list 36" of one, "list 35" of none; keys by their index in the
-// walk's table: 1 Down, 8 Tab, 9 Shift+Tab, 12 F2, 13 Enter, 14 Esc; "type 0" types x).
+// walk's table: 1 Down, 8 Tab, 9 Shift+Tab, 12 F2, 13 Enter, 14 Esc; "type 0" types x; "drop" with
+// an odd first number closes the list by Esc).
 TEST_F(ImportGridWalkTest, RoadsTheWalkFound) {
     const struct {
         const char* name;
@@ -89,6 +90,11 @@ TEST_F(ImportGridWalkTest, RoadsTheWalkFound) {
         {"typing into an empty mapping adds no row", "list 35 0; key 53 29; type 2 20"},
         // Down on the last row appended a row, which the typed text then made a mapping of no target.
         {"Down on the last row adds no row", "list 36 0; key 1 0; type 0 0; key 1 0"},
+        // "个人" completed to a header, "ễ" typed over the completed tail, the headers' list dropped,
+        // three entries down, Esc: the list put back the completion typed over, a header the person
+        // never chose.
+        {"Esc in the headers' list puts back the text typed",
+         "list 58 0; key 9 27; type 11 56; click 55 56; key 8 35; type 52 25; type 38 22; drop 61 11"},
     };
     for (const auto& r : roads) {
         SCOPED_TRACE(r.name);
