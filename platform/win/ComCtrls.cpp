@@ -819,6 +819,10 @@ void TCoolBar::CreateParams(TCreateParams& params) {
 
 void TCoolBar::CreateWnd() {
     inherited::CreateWnd();
+    // A visual style paints every band in its own colour and ignores the bands' colours; the cool
+    // bar draws classically, as the common controls before version 6 do, so its bands show their
+    // colours. Done before the bands come: a change of style afterwards leaves their children unerased.
+    DrawWithoutVisualStyle(Handle());
     REBARINFO info{};
     info.cbSize = sizeof(info);
     Perform(RB_SETBARINFO, 0, reinterpret_cast<LPARAM>(&info));

@@ -355,12 +355,14 @@ protected:
 private:
     void FillBandInfo(TCoolBand* band, REBARBANDINFOW& info, std::wstring& text);
     void AdjustHeight();
+    void KeepBandColours();
 
     std::unique_ptr<TCoolBands> bands_;
     bool autoSize_ = false;
     bool fixedOrder_ = false;
     bool showText_ = true;
     bool updating_ = false;
+    bool unthemed_ = false;  // the window was taken off the visual style
 };
 
 // ---- Tree view ----------------------------------------------------------------------------------

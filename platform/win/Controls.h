@@ -205,6 +205,9 @@ TWinControl* CreationControl();
 // The control that the mouse is captured for (a graphic control through its parent's window too).
 TControl* GetCaptureControl();
 void SetCaptureControl(TControl* control);
+// Takes `window` off the visual style: it draws classically, in the system's colours, as the
+// common controls before version 6 and windows without a style do.
+void DrawWithoutVisualStyle(HWND window);
 // The topmost form of `control` (nullptr when it is on no form).
 TCustomForm* GetParentForm(TControl* control);
 // As GetParentForm, raising EInvalidOperation "Control 'X' has no parent window" when there is none.

@@ -220,6 +220,16 @@ void SetCaptureControl(TControl* control) {
     gCaptureControl = control;
 }
 
+void DrawWithoutVisualStyle(HWND window) {
+    using TSetWindowTheme = HRESULT(WINAPI*)(HWND, LPCWSTR, LPCWSTR);
+    HMODULE theme = GetModuleHandleW(L"uxtheme.dll");
+    if (!theme) theme = LoadLibraryW(L"uxtheme.dll");
+    if (!theme) return;
+    // An empty name would leave the style on; a blank names no style.
+    if (auto set = reinterpret_cast<TSetWindowTheme>(reinterpret_cast<void*>(GetProcAddress(theme, "SetWindowTheme"))))
+        set(window, L" ", L" ");
+}
+
 TCustomForm* GetParentForm(TControl* control) {
     if (!control)
         return nullptr;

@@ -6,6 +6,7 @@
 #include "ComCtrls.h"
 #include "ImgList.h"
 #include "Menus.h"
+#include "SkinTestSupport.h"
 #include "TestControls.h"
 #include "TypeRegistry.h"
 
@@ -225,6 +226,30 @@ TEST_F(CommonControlsTest, ToolBarInACoolBarShowsItsButtonsAndRunsTheirCommands)
     bar->Buttons(2)->Free();
     EXPECT_EQ(SendMessageW(bar->Handle(), TB_BUTTONCOUNT, 0, 0), 3);
     EXPECT_EQ(bar->ButtonCount(), 3);
+}
+
+// A band given a colour of its own (as a skin gives the face colour) shows it behind the transparent
+// tool bar it holds: the cool bar draws classically, a visual style would paint its own colour.
+TEST_F(CommonControlsTest, ColouredBandShowsItsColourBehindItsTransparentToolBar) {
+    const TFormResourceFinder previous =
+        SetFormResourceFinder([](const String&) -> std::optional<String> { return String(kBarsText); });
+    Owned<TFrmBars> form(New<TFrmBars>(nullptr));
+    SetFormResourceFinder(previous);
+    form->Show();
+    Application->ProcessMessages();
+    auto* bar = dynamic_cast<TToolBar*>(form->FindComponent("ToolBar1"));
+    auto* coolBar = dynamic_cast<TCoolBar*>(form->FindComponent("CoolBar1"));
+    ASSERT_TRUE(bar && coolBar);
+    const TColor colour = static_cast<TColor>(0x00A0B0C0);
+    coolBar->Bands()->Items(0)->SetColor(colour);
+    RedrawWindow(coolBar->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    Application->ProcessMessages();
+    RECT r{};
+    GetWindowRect(bar->Handle(), &r);
+    skintest::TPixelBuffer shot(r.right - r.left, r.bottom - r.top);
+    shot.GrabWindow(bar->Handle());
+    // Right of the last button, in the middle of the bar's height.
+    EXPECT_EQ(shot.At(r.right - r.left - 10, (r.bottom - r.top) / 2), skintest::Rgb(colour));
 }
 
 TEST_F(CommonControlsTest, TreeViewNodesHaveLevelsAndAProgramSelectionClicksNothing) {
