@@ -181,7 +181,8 @@ void TSkinStatusBar::PaintPanels(HDC bdc, const TRect& all, int parts, TOwnerDra
         if (text.empty()) text = " ";
         if (rightToLeft && alignment != taCenter)
             alignment = alignment == taLeftJustify ? taRightJustify : taLeftJustify;
-        DrawCaption(bdc, TRect(r.Left + 2, r.Top, r.Right - 2, r.Bottom), AlignFlag(alignment) | DT_SINGLELINE,
+        // Two pixels clear of the frame's inner line on the left, so a text does not touch the divider.
+        DrawCaption(bdc, TRect(r.Left + 4, r.Top, r.Right - 2, r.Bottom), AlignFlag(alignment) | DT_SINGLELINE,
                     true, text);
     }
 }

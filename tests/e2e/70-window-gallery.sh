@@ -1,6 +1,7 @@
 # Every window a person meets, photographed for a person to look at (nothing is compared pixel by
 # pixel): the login, the main and person windows, the menus with a highlighted item, the system
-# menu, the add and edit dialogs (twice, half a second apart: the caret on and off), a message box,
+# menu, the add and edit dialogs (twice, half a second apart: the caret on and off; the memo with
+# three lines typed), a message box,
 # the e-mail export after it ran. Each picture is cropped to its window, small details enlarged; the
 # pictures of each screen size have their own folder (artifacts/1280x800/, artifacts/1024x768/), so
 # runs at both sizes keep their pictures side by side.
@@ -90,6 +91,17 @@ if [ -n "$field" ]; then
     sleep 0.3
   done
 fi
+# The memo with three lines typed: two of them show.
+memo=$(e2e_wait_line -r "$(e2e_field "$dialog" 2)" window '^TMemo$' '') || { e2e_fail "no memo"; return 1; }
+e2e_click_line "$memo"
+e2e_type "line 1, zhengxy@example.cn"
+e2e_key Return
+e2e_type "line 2, 0571-88160017"
+e2e_key Return
+e2e_type "line 3"
+e2e_key ctrl+Home
+sleep 0.3
+gallery_shot 23-add-memo "$memo" 200
 e2e_key alt+q
 e2e_wait_gone window '' '^新增个人信息$' || { e2e_fail "Alt+Q does not close the add dialog"; return 1; }
 

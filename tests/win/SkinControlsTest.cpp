@@ -411,6 +411,32 @@ TEST_F(SkinControlsTest, GroupBoxPanelAndStatusBar) {
     EXPECT_EQ(s.At(s.Width - 40, y), Probe("statusbar.bmp", 3)) << "the last panel reaches the edge";
 }
 
+// A panel's text keeps clear of the panel's left edge (the divider), so a clock does not touch it.
+TEST_F(SkinControlsTest, StatusPanelTextKeepsClearOfTheDivider) {
+    auto* bar = New<TStatusBar>(form_.get());
+    bar->SetParent(form_.get());
+    for (const char* text : {"first", "8888"}) {
+        TStatusPanel* p = bar->Panels()->Add();
+        p->SetWidth(80);
+        p->SetText(text);
+    }
+    ShowSkinned();
+    ASSERT_TRUE(Skinned(bar->Handle()));
+    RECT panel{};
+    SendMessageW(bar->Handle(), SB_GETRECT, 1, reinterpret_cast<LPARAM>(&panel));
+    const TShot s = Paint(bar->Handle());
+    const std::uint32_t ground = Probe("statusbar.bmp", 1);
+    auto inked = [&](int x) {
+        for (int y = panel.top + 3; y < panel.bottom - 3; ++y)
+            if (s.At(x, y) != ground) return true;
+        return false;
+    };
+    for (int x = static_cast<int>(panel.left); x < panel.left + 4; ++x) EXPECT_FALSE(inked(x)) << x;
+    bool text = false;
+    for (int x = static_cast<int>(panel.left) + 4; x < panel.left + 40; ++x) text = text || inked(x);
+    EXPECT_TRUE(text);
+}
+
 // The parent of a status bar of another module: it draws owner-drawn panels red and notes them.
 struct TDrawnPanel {
     UINT Id;
