@@ -2,6 +2,7 @@
 
 #include "GridTypesEh.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +17,12 @@ void AppendByteEscape(std::string& out, unsigned char byte) {
     out += "\\'";
     out += kHex[byte >> 4];
     out += kHex[byte & 0x0F];
+}
+
+void AppendNumber(std::string& out, long long value) {
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    out.append(digits, end);
 }
 
 // A UTF-16 unit as RTF's signed \u number, with '?' as its own one-byte fallback.
@@ -73,7 +80,7 @@ std::string TDBGridEhExportAsRTF::EscapeText(const String& text) {
     return out;
 }
 
-void TDBGridEhExportAsRTF::Out(const std::string& text) { WriteBytes(text.data(), text.size()); }
+void TDBGridEhExportAsRTF::Out(std::string_view text) { WriteBytes(text.data(), text.size()); }
 
 int TDBGridEhExportAsRTF::ColorIndex(TColor color) {
     const auto rgb = static_cast<std::uint32_t>(ColorToRGB(color)) & 0xFFFFFF;
@@ -94,7 +101,8 @@ int TDBGridEhExportAsRTF::Spacing() const { return DBGridEh->Flat() ? 12 : 24; }
 
 void TDBGridEhExportAsRTF::RowStart(TColumnsEhList* columns, const std::vector<TColor>& shading,
                                     const std::vector<unsigned>& borders) {
-    Out("\\trowd\\trgaph40\r\n");
+    std::string& out = line_;
+    out.assign("\\trowd\\trgaph40\r\n");
     const int dpi = Hooks.PixelsPerInch > 0 ? Hooks.PixelsPerInch : 96;
     long long right = 0;
     static const struct {
@@ -105,30 +113,42 @@ void TDBGridEhExportAsRTF::RowStart(TColumnsEhList* columns, const std::vector<T
         right += static_cast<long long>(columns->ColumnAt(i)->Width()) * 1440 / dpi;
         const unsigned drawn = static_cast<std::size_t>(i) < borders.size() ? borders[i] : kAllBorders;
         for (const auto& side : kSides)
-            if (drawn & side.bit) Out(std::string(side.word) + "\\brdrs\\brdrcf0\r\n");
-        Out("\\clshdng10000\\clcfpat" + std::to_string(ColorIndex(shading[i])) + "\\cellx" + std::to_string(right) +
-            "\r\n");
+            if (drawn & side.bit) (out += side.word) += "\\brdrs\\brdrcf0\r\n";
+        out += "\\clshdng10000\\clcfpat";
+        AppendNumber(out, ColorIndex(shading[i]));
+        out += "\\cellx";
+        AppendNumber(out, right);
+        out += "\r\n";
     }
-    Out("{\\trrh0\r\n");
+    out += "{\\trrh0\r\n";
+    Out(out);
 }
 
 void TDBGridEhExportAsRTF::Cell(TAlignment alignment, TCustomFont* font, TColor background, const String& text,
                                 int spacing) {
     const char* align = alignment == taRightJustify ? "\\qr" : alignment == taCenter ? "\\qc" : "\\ql";
-    std::string out = std::string("\\pard\\intbl{") + align;
+    std::string& out = line_;
+    (out.assign("\\pard\\intbl{")) += align;
     if (spacing != kNoSpacing) {
-        const String words = std::to_string(spacing < 0 ? Spacing() : spacing);
-        out += "\\sb" + words + "\\sa" + words;
+        const int words = spacing < 0 ? Spacing() : spacing;
+        out += "\\sb";
+        AppendNumber(out, words);
+        out += "\\sa";
+        AppendNumber(out, words);
     }
-    out += "\\fs" + std::to_string(font->Size() * 2);
+    out += "\\fs";
+    AppendNumber(out, font->Size() * 2);
     const TFontStyles style = font->Style();
     if (style.Contains(fsBold)) out += "\\b";
     if (style.Contains(fsItalic)) out += "\\i";
     if (style.Contains(fsStrikeOut)) out += "\\strike";
     if (style.Contains(fsUnderline)) out += "\\ul";
-    out += "\\f" + std::to_string(FontIndex(font->Name()));
-    out += "\\cf" + std::to_string(ColorIndex(font->Color()));
-    out += "\\cb" + std::to_string(ColorIndex(background));
+    out += "\\f";
+    AppendNumber(out, FontIndex(font->Name()));
+    out += "\\cf";
+    AppendNumber(out, ColorIndex(font->Color()));
+    out += "\\cb";
+    AppendNumber(out, ColorIndex(background));
     out += ' ';
     AppendEscapedText(out, text);
     out += "\\cell}\r\n";
@@ -257,14 +277,16 @@ void TDBGridEhExportAsRTF::EmitMultiTitle(TColumnsEhList* columns) {
 }
 
 void TDBGridEhExportAsRTF::EmitRecord(TColumnsEhList* columns) {
-    std::vector<TColor> shading;
+    std::vector<TColor>& shading = shading_;
+    shading.clear();
+    if (Hooks.GetCellParams && !shadingFont_) shadingFont_ = NewFont();
     for (int i = 0; i < columns->Count(); ++i) {
         TColumnEh* column = columns->ColumnAt(i);
         TColor color = column->Color();
         if (Hooks.GetCellParams) {
-            std::unique_ptr<TCustomFont> font = NewFont();
-            font->Assign(column->Font());
-            Hooks.GetCellParams(column, font.get(), color, TGridDrawState());
+            // The handler sees a font as the column's, as when the grid paints the cell.
+            shadingFont_->Assign(column->Font());
+            Hooks.GetCellParams(column, shadingFont_.get(), color, TGridDrawState());
         }
         shading.push_back(color);
     }

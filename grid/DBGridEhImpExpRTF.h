@@ -5,7 +5,9 @@
 #include "DBGridEhExport.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // With multi-line titles (UseMultiTitle and a TitleLeaf hook) the title is one table row per level of
@@ -35,7 +37,7 @@ protected:
 private:
     int ColorIndex(TColor color);
     int FontIndex(const String& name);
-    void Out(const std::string& text);
+    void Out(std::string_view text);
     // Borders of a cell: a set of these bits (kAllBorders for every side).
     enum : unsigned { kLeft = 1, kTop = 2, kBottom = 4, kRight = 8, kAllBorders = 15 };
     void RowStart(TColumnsEhList* columns, const std::vector<TColor>& shading,
@@ -48,4 +50,9 @@ private:
 
     std::vector<std::uint32_t> colors_;
     std::vector<String> fonts_;
+    // Reused from row to row and cell to cell: the words of the line being written, a record's
+    // shading and the font its handler sees for it.
+    std::string line_;
+    std::vector<TColor> shading_;
+    std::unique_ptr<TCustomFont> shadingFont_;
 };
