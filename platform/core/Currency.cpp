@@ -1,6 +1,7 @@
 // Currency arithmetic on 64-bit integers, with 128-bit intermediates built from 64-bit halves so
 // that the 32-bit target computes exactly the same results.
 #include "Currency.h"
+#include "Encoding.h"
 
 #include <cmath>
 #include <limits>
@@ -178,10 +179,10 @@ bool TryStrToCurr(const String& text, Currency& value, const TFormatSettings& se
 Currency StrToCurr(const String& text, const TFormatSettings& settings) {
     DecimalNumber number;
     if (!ParseDecimal(text, settings.DecimalSeparator, number))
-        throw EConvertError("'" + text + "' is not a valid floating point value");
+        throw EConvertError("'" + ShortenedForMessage(text) + "' is not a valid floating point value");
     Currency value;
     if (!DecimalToCurrency(number, value))
-        throw EConvertError("'" + text + "' is out of the currency range");
+        throw EConvertError("'" + ShortenedForMessage(text) + "' is out of the currency range");
     return value;
 }
 

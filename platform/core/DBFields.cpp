@@ -306,7 +306,7 @@ std::int64_t TField::AsLargeInt() const {
     if (TryStrToInt64(text, value)) return value;
     double real;
     if (FamilyOf(dataType_) != Family::Text && TryStrToFloat(text, real)) return RoundHalfEven(real);
-    throw EConvertError("'" + text + "' is not a valid integer value");
+    throw EConvertError("'" + ShortenedForMessage(text) + "' is not a valid integer value");
 }
 
 int TField::AsInteger() const {
@@ -358,7 +358,7 @@ bool TField::AsBoolean() const {
     if (SameText(text, "False")) return false;
     double number;
     if (TryStrToFloat(text, number)) return number != 0;
-    throw EConvertError("'" + text + "' is not a valid boolean value");
+    throw EConvertError("'" + ShortenedForMessage(text) + "' is not a valid boolean value");
 }
 
 TDateTime TField::AsDateTime() const {
@@ -447,7 +447,8 @@ void TField::SetAsString(const String& value) {
         return;
     case Family::Integer: {
         std::int64_t number;
-        if (!TryStrToInt64(value, number)) throw EConvertError("'" + value + "' is not a valid integer value");
+        if (!TryStrToInt64(value, number))
+            throw EConvertError("'" + ShortenedForMessage(value) + "' is not a valid integer value");
         SetAsLargeInt(number);
         return;
     }
@@ -466,7 +467,8 @@ void TField::SetAsString(const String& value) {
             SetAsBoolean(false);
         } else {
             double number;
-            if (!TryStrToFloat(text, number)) throw EConvertError("'" + value + "' is not a valid boolean value");
+            if (!TryStrToFloat(text, number))
+                throw EConvertError("'" + ShortenedForMessage(value) + "' is not a valid boolean value");
             SetAsBoolean(number != 0);
         }
         return;

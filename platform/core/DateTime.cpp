@@ -519,19 +519,21 @@ bool TryStrToDateTime(const String& text, TDateTime& value, const TFormatSetting
 
 TDateTime StrToDate(const String& text, const TFormatSettings& settings) {
     TDateTime value;
-    if (!TryStrToDate(text, value, settings)) throw EConvertError("'" + text + "' is not a valid date");
+    if (!TryStrToDate(text, value, settings))
+        throw EConvertError("'" + ShortenedForMessage(text) + "' is not a valid date");
     return value;
 }
 
 TDateTime StrToTime(const String& text, const TFormatSettings& settings) {
     TDateTime value;
-    if (!TryStrToTime(text, value, settings)) throw EConvertError("'" + text + "' is not a valid time");
+    if (!TryStrToTime(text, value, settings))
+        throw EConvertError("'" + ShortenedForMessage(text) + "' is not a valid time");
     return value;
 }
 
 TDateTime StrToDateTime(const String& text, const TFormatSettings& settings) {
     TDateTime value;
     if (!TryStrToDateTime(text, value, settings))
-        throw EConvertError("'" + text + "' is not a valid date and time");
+        throw EConvertError("'" + ShortenedForMessage(text) + "' is not a valid date and time");
     return value;
 }

@@ -264,6 +264,11 @@ String Utf8Left(const String& text, std::size_t count) {
     return text.substr(0, static_cast<std::size_t>(p - begin));
 }
 
+String ShortenedForMessage(const String& text, std::size_t maxChars) {
+    const String head = Utf8Left(text, maxChars);
+    return head.size() == text.size() ? text : head + "…";
+}
+
 String CutToGbkBytes(const String& text, std::size_t maxBytes) {
     const unsigned char* const begin = Bytes(text);
     const unsigned char* p = begin;

@@ -37,6 +37,9 @@ bool IsGbkEncodable(const String& text);
 std::size_t Utf8Length(const String& text);
 // The first `count` characters of `text`.
 String Utf8Left(const String& text, std::size_t count);
+// `text` as a message quotes a value that was typed or read: its first `maxChars` characters, and
+// "…" after them when it is longer (a pasted page would otherwise make a message no screen holds).
+String ShortenedForMessage(const String& text, std::size_t maxChars = 40);
 // The longest prefix of `text` whose GBK form has at most `maxBytes` bytes; never splits a character.
 String CutToGbkBytes(const String& text, std::size_t maxBytes);
 // Length of `text` in GBK bytes.

@@ -2,6 +2,7 @@
 // from a 25-digit expansion, falling back to the exact expansion when the 25 digits cannot decide a
 // rounding), then rounded once and laid out by the format.
 #include "FormatSettings.h"
+#include "Encoding.h"
 
 #include "Currency.h"
 
@@ -523,7 +524,7 @@ bool ParseInteger(const String& text, int bits, std::int64_t& value) {
 }
 
 [[noreturn]] void RaiseBadInteger(const String& text) {
-    throw EConvertError("'" + text + "' is not a valid integer value");
+    throw EConvertError("'" + ShortenedForMessage(text) + "' is not a valid integer value");
 }
 
 }  // namespace
@@ -682,7 +683,7 @@ bool TryStrToFloat(const String& text, double& value, const TFormatSettings& set
 double StrToFloat(const String& text, const TFormatSettings& settings) {
     double value = 0;
     if (!TryStrToFloat(text, value, settings))
-        throw EConvertError("'" + text + "' is not a valid floating point value");
+        throw EConvertError("'" + ShortenedForMessage(text) + "' is not a valid floating point value");
     return value;
 }
 

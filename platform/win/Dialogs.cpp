@@ -1,5 +1,7 @@
 #include "Dialogs.h"
 
+#include "MessageBoxText.h"
+
 #include "StdCtrls.h"
 
 #include <algorithm>
@@ -128,7 +130,7 @@ constexpr TDlgButtonText kDlgButtons[] = {
 TModalResult FormMessageDlg(const String& text, const String& caption, TMsgDlgButtons buttons) {
     constexpr int kMargin = 12, kGap = 8, kButtonWidth = TBoxBuilder::kButtonWidth, kMinWidth = 240;
     TBoxBuilder box(caption);
-    TLabel* label = box.AddLabel("Message", text, kMargin);
+    TLabel* label = box.AddLabel("Message", FitMessageBoxText(nullptr, text), kMargin);
 
     const bool chinese = PRIMARYLANGID(GetUserDefaultUILanguage()) == LANG_CHINESE;
     std::vector<const TDlgButtonText*> shown;

@@ -1,6 +1,7 @@
 #include "Forms.h"
 
 #include "FormReader.h"
+#include "MessageBoxText.h"
 #include "SystemLocaleText.h"
 #include "TypeRegistry.h"
 
@@ -157,7 +158,7 @@ TMessageBoxFunction SetMessageBoxFunction(TMessageBoxFunction function) {
 int ShowMessageBox(HWND owner, const String& text, const String& caption, UINT flags) {
     if (const TMessageBoxFunction& function = MessageBoxSeam())
         return function(owner, text, caption, flags);
-    return MessageBoxW(owner, ToWide(text).c_str(), ToWide(caption).c_str(), flags);
+    return MessageBoxW(owner, ToWide(FitMessageBoxText(owner, text)).c_str(), ToWide(caption).c_str(), flags);
 }
 
 TFormResourceFinder SetFormResourceFinder(TFormResourceFinder finder) {

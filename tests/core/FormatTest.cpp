@@ -1,5 +1,6 @@
 // Number texts: integers, StrToFloat, FloatToStr/FloatToStrF, FormatFloat pictures, FormatCurr.
 #include "Currency.h"
+#include "Encoding.h"
 #include "FormatSettings.h"
 
 #include <gtest/gtest.h>
@@ -77,6 +78,39 @@ TEST_F(FormatTest, StrToIntRejectsBadTextNamingIt) {
         EXPECT_FALSE(TryStrToInt(text, value));
         EXPECT_EQ(value, 77);
         EXPECT_EQ(StrToIntDef(text, -3), -3);
+    }
+}
+
+// A pasted page is quoted by its first 40 characters: the message stays a line, and a character
+// is never cut in two.
+TEST_F(FormatTest, ConversionMessagesQuoteALongValueByItsBeginning) {
+    const String letters40(40, 'a');
+    const struct Case {
+        String text;
+        String quoted;
+    } cases[] = {
+        {letters40, letters40},
+        {letters40 + "8", letters40 + "…"},
+        {String(3000, '1') + "张伟", String(40, '1') + "…"},
+        {String(39, '1') + "😀张伟", String(39, '1') + "😀…"},
+        {String(38, '1') + "张😀伟", String(38, '1') + "张😀…"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.substr(0, 60));
+        const String expected = "'" + c.quoted + "' is not a valid integer value";
+        EXPECT_EQ(ShortenedForMessage(c.text), c.quoted);
+        try {
+            StrToInt(c.text);
+            ADD_FAILURE() << "no exception";
+        } catch (const EConvertError& e) {
+            EXPECT_EQ(e.Message, expected);
+        }
+        try {
+            StrToFloat(c.text);
+            ADD_FAILURE() << "no exception";
+        } catch (const EConvertError& e) {
+            EXPECT_EQ(e.Message, "'" + c.quoted + "' is not a valid floating point value");
+        }
     }
 }
 

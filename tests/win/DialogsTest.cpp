@@ -1,11 +1,15 @@
 // The input box: shown modally with its caption, prompt and selected value in Chinese as given;
-// typing and Enter, Esc, the two buttons and closing give the answers a person expects.
+// typing and Enter, Esc, the two buttons and closing give the answers a person expects. A message
+// box fits the screen whatever its text.
 #include "Dialogs.h"
 #include "Encoding.h"
+#include "MessageBoxText.h"
 #include "StdCtrls.h"
 #include "TestControls.h"
 
 #include <gtest/gtest.h>
+
+#include <vector>
 
 namespace {
 
@@ -166,6 +170,119 @@ TEST_F(DialogsTest, MessageDlgWithAllShowsItsOwnBox) {
         EXPECT_TRUE(yesFocused);
     }
     EXPECT_TRUE(app_.Boxes.empty());
+}
+
+// The lines of `text` (broken at LF) as UTF-16.
+std::vector<std::wstring> WideLines(const String& text) {
+    std::vector<std::wstring> lines;
+    std::wstring line;
+    for (wchar_t c : ToWide(text)) {
+        if (c == L'\n') {
+            lines.push_back(line);
+            line.clear();
+        } else {
+            line += c;
+        }
+    }
+    lines.push_back(line);
+    return lines;
+}
+
+bool HasLoneSurrogate(const std::wstring& line) {
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        const bool lead = line[i] >= 0xD800 && line[i] <= 0xDBFF;
+        const bool trail = line[i] >= 0xDC00 && line[i] <= 0xDFFF;
+        if (trail) return true;
+        if (lead && !(i + 1 < line.size() && line[i + 1] >= 0xDC00 && line[i + 1] <= 0xDFFF)) return true;
+        if (lead) ++i;
+    }
+    return false;
+}
+
+TEST(MessageBoxText, LinesFitTheWidthAndTheCountAndCharactersStayWhole) {
+    constexpr int kWidth = 200, kLines = 5;
+    String emoji;
+    for (int i = 0; i < 300; ++i) emoji += "😀";
+    String words;
+    for (int i = 0; i < 100; ++i) words += "word ";
+    const struct Case {
+        const char* name;
+        String text;
+        bool same;  // comes back as given
+        bool cut;   // ends with the line "…"
+    } cases[] = {
+        {"short", "个人编号必须是整数", true, false},
+        {"lines that fit", "第一行\r\n第二行\n\n第四行", true, false},
+        {"pasted digits", String(3000, '1') + "张伟", false, true},
+        {"words", words, false, true},
+        {"emoji", emoji, false, true},
+        {"many short lines", "a\nb\nc\nd\ne\nf\ng", false, true},
+        {"a long line among short ones", "头\n" + String(40, 'W') + "\n尾", false, false},
+    };
+    HDC dc = GetDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const String fitted = FitTextToBox(dc, c.text, kWidth, kLines);
+        if (c.same) {
+            EXPECT_EQ(fitted, c.text);
+            continue;
+        }
+        const std::vector<std::wstring> lines = WideLines(fitted);
+        EXPECT_LE(int(lines.size()), kLines);
+        EXPECT_EQ(lines.back() == L"\u2026", c.cut) << fitted;
+        for (const std::wstring& line : lines) {
+            SIZE size{};
+            GetTextExtentPoint32W(dc, line.c_str(), int(line.size()), &size);
+            EXPECT_LE(size.cx, kWidth) << FromWide(line.c_str(), line.size());
+            EXPECT_FALSE(HasLoneSurrogate(line));
+            if (String(c.name) == "words") EXPECT_NE(line.substr(0, 1), L" ");
+        }
+    }
+    SelectObject(dc, old);
+    ReleaseDC(nullptr, dc);
+}
+
+RECT seenBox{}, seenButton{}, seenWork{};
+bool boxSeen = false;
+int boxTicks = 0;
+
+// Notes where the long box and its OK button lie, then closes it (after 5 s at the latest).
+void CALLBACK WatchLongTextBox(HWND, UINT, UINT_PTR id, DWORD) {
+    HWND box = FindWindowW(L"#32770", L"long text probe");
+    if (!box && ++boxTicks < 100) return;
+    KillTimer(nullptr, id);
+    if (!box) return;
+    boxSeen = true;
+    GetWindowRect(box, &seenBox);
+    GetWindowRect(GetDlgItem(box, IDOK), &seenButton);
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof(monitor);
+    GetMonitorInfoW(MonitorFromWindow(box, MONITOR_DEFAULTTOPRIMARY), &monitor);
+    seenWork = monitor.rcWork;
+    PostMessageW(box, WM_COMMAND, IDOK, 0);
+}
+
+bool Inside(const RECT& inner, const RECT& outer) {
+    return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right &&
+           inner.bottom <= outer.bottom;
+}
+
+// A conversion message quoting a pasted page (the value is cut where the message is made; the box
+// must hold any text all the same): the box and its OK button lie on the screen.
+TEST(MessageBoxText, ABoxWithAPastedPageFitsTheScreen) {
+    TMessageBoxFunction previous = SetMessageBoxFunction(nullptr);
+    String page;
+    for (int i = 0; i < 400; ++i) page += String(150, '7') + "个人编号\n";
+    boxSeen = false;
+    boxTicks = 0;
+    const UINT_PTR timer = SetTimer(nullptr, 0, 50, WatchLongTextBox);
+    EXPECT_EQ(ShowMessageBox(nullptr, "'" + page + "' is not a valid integer value", "long text probe", MB_OK), IDOK);
+    KillTimer(nullptr, timer);
+    SetMessageBoxFunction(std::move(previous));
+    ASSERT_TRUE(boxSeen);
+    EXPECT_TRUE(Inside(seenBox, seenWork)) << seenBox.right - seenBox.left << "x" << seenBox.bottom - seenBox.top;
+    EXPECT_TRUE(Inside(seenButton, seenWork));
 }
 
 }  // namespace
