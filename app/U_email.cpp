@@ -39,8 +39,11 @@ void TFrm_Email::FormCreate(TObject*) {
 
 void TFrm_Email::Btn_startClick(TObject*) {
     const String name = Trim(Edit1->Text());
-    if (name.empty()) {
-        Application->MessageBox(EmailTexts::NameEmpty, EmailTexts::Warning, MB_ICONINFORMATION);
+    // Only a plain file name of the Export folder: nothing is written elsewhere or under a name
+    // the system takes for something else.
+    const String fault = EmailFileNameFault(name);
+    if (!fault.empty()) {
+        Application->MessageBox(fault, EmailTexts::Warning, MB_ICONINFORMATION);
         return;
     }
     const String file = EmailFilePath(ProgramFolder(), name);

@@ -3,10 +3,20 @@
 
 #include "DB.h"
 
+#include <cstddef>
 #include <functional>
 
 // <folder>Export<delimiter><name>.txt; `folder` ends with a delimiter.
 String EmailFilePath(const String& programFolder, const String& name);
+
+// The longest name EmailFileNameFault lets through, in characters.
+inline constexpr std::size_t kEmailNameMaxChars = 80;
+// Why `name` (trimmed) cannot name the address file in the Export folder, in the user's words; empty
+// when it can. Refused: an empty name, path separators and the other characters file names cannot
+// hold (':' too, which would name a stream of another file), names of dots only, a dot at the end,
+// the names the system keeps for its devices (con, nul, prn, aux, com1-9, lpt1-9, also with an
+// extension), and names longer than kEmailNameMaxChars characters or than the file systems hold.
+String EmailFileNameFault(const String& name);
 
 // Writes the `email` values of `list`'s rows, in the list's order, trimmed, one per line in GBK
 // with CR LF; rows without an address are skipped. The rows are read where they are: the list's

@@ -151,3 +151,56 @@ TEST_F(EmailFile, AFailureWhileWalkingLeavesNoFileUnderTheName) {
 }
 
 }  // namespace
+
+// Only a plain file name of the Export folder is taken; every other name says why in Chinese.
+TEST(EmailFileName, OnlyAPlainFileNameIsTaken) {
+    String chars80, chars81;
+    for (int i = 0; i < 80; ++i) chars80 += "长";
+    chars81 = chars80 + "长";
+    String emoji63;
+    for (int i = 0; i < 63; ++i) emoji63 += "😀";
+    const String reserved = "文件名只能是一个文件的名字，不能包含下列字符：\\ / : * ? \" < > |，也不能包含制表符等控制字符。";
+    const struct Case {
+        String name;
+        String fault;  // empty: taken
+    } cases[] = {
+        {"2026-12-13", ""},
+        {"名单 导出", ""},
+        {"a..b", ""},
+        {".名单", ""},
+        {"console", ""},
+        {"com10", ""},
+        {"lpt0", ""},
+        {"nul_list", ""},
+        {chars80, ""},
+        {"", "文件名不能为空!"},
+        {"..\\..\\escape", reserved},
+        {"../escape", reserved},
+        {"子目录\\名单", reserved},
+        {"名单:1", reserved},
+        {"C:名单", reserved},
+        {"a*b", reserved},
+        {"a?b", reserved},
+        {"<>|", reserved},
+        {"a\"b", reserved},
+        {"a\tb", reserved},
+        {String("a\x7f" "b"), reserved},
+        {"..", "文件名不能只由点号组成。"},
+        {".", "文件名不能只由点号组成。"},
+        {"名单.", "文件名不能以点号结尾。"},
+        {"con", "“con”是系统保留给设备的名称，不能用作文件名。"},
+        {"NUL", "“NUL”是系统保留给设备的名称，不能用作文件名。"},
+        {"nul.list", "“nul.list”是系统保留给设备的名称，不能用作文件名。"},
+        {"Prn", "“Prn”是系统保留给设备的名称，不能用作文件名。"},
+        {"aux .txt", "“aux .txt”是系统保留给设备的名称，不能用作文件名。"},
+        {"com1", "“com1”是系统保留给设备的名称，不能用作文件名。"},
+        {"LPT9.old", "“LPT9.old”是系统保留给设备的名称，不能用作文件名。"},
+        {chars81, "文件名太长，最多80个字符。"},
+        {String(300, 'a'), "文件名太长，最多80个字符。"},
+        {emoji63, "文件名太长，最多80个字符。"},  // 252 bytes: with ".txt" more than a file system holds
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(EmailFileNameFault(c.name), c.fault);
+    }
+}

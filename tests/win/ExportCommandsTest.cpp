@@ -245,6 +245,11 @@ TEST_F(ExportCommandsTest, EmailDialogWritesTheAddressesCountsEveryRowAndOpensTh
         EXPECT_EQ(dialog->Edit1->Text(), FormatDateTime("yyyy-mm-dd", Date()));
         dialog->Edit1->SetText("  ");
         dialog->Btn_startClick(dialog->Btn_start);
+        // A name that leaves the Export folder, or that the system keeps for a device.
+        dialog->Edit1->SetText("..\\escape");
+        dialog->Btn_startClick(dialog->Btn_start);
+        dialog->Edit1->SetText("nul");
+        dialog->Btn_startClick(dialog->Btn_start);
         dialog->Edit1->SetText(" list ");
         dialog->Btn_startClick(dialog->Btn_start);
         caption = dialog->Caption();
@@ -255,9 +260,12 @@ TEST_F(ExportCommandsTest, EmailDialogWritesTheAddressesCountsEveryRowAndOpensTh
     Frm_Main->ExportEmailExecute(nullptr);
     ASSERT_TRUE(answer.Seen());
     EXPECT_EQ(Frm_Email, nullptr);  // cleared with the dialog
-    ASSERT_EQ(app_.Boxes.size(), 1u);
+    ASSERT_EQ(app_.Boxes.size(), 3u);
     EXPECT_EQ(app_.Boxes[0].Text, "文件名不能为空!");
     EXPECT_EQ(app_.Boxes[0].Caption, "警告");
+    EXPECT_EQ(app_.Boxes[1].Text.rfind("文件名只能是一个文件的名字", 0), 0u) << app_.Boxes[1].Text;
+    EXPECT_EQ(app_.Boxes[2].Text, "“nul”是系统保留给设备的名称，不能用作文件名。");
+    EXPECT_FALSE(fs::exists(folder_.Path() / "escape.txt"));
     const fs::path file = folder_.Path() / "Export" / "list.txt";
     EXPECT_EQ(FileBytes(file), expected);
     EXPECT_EQ(caption, "导出客户电子信箱( " + std::to_string(rows) + " )");
