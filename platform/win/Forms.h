@@ -73,7 +73,7 @@ inline constexpr TCreateNew CreateNew{};
 // the previous function; nullptr restores MessageBoxW.
 using TMessageBoxFunction = std::function<int(HWND owner, const String& text, const String& caption, UINT flags)>;
 TMessageBoxFunction SetMessageBoxFunction(TMessageBoxFunction function);
-// A message box through the seam (the Parts' "standard message box owned by" a window).
+// A message box through the seam: the standard message box owned by a window.
 // The system's box gets the text laid out to fit the screen (FitMessageBoxText); the seam gets it
 // as given.
 int ShowMessageBox(HWND owner, const String& text, const String& caption, UINT flags);

@@ -197,8 +197,8 @@ TEST_F(LookupGrid, TheSpecialRowIsChosenAboveTheFirstRecordAndForKeysNotInTheLis
     EXPECT_EQ(Key(), 2);
 
     // The mouse on the special row chooses it; on a record, that record.
-    const TRect spec = grid->CellRect(grid->IndicatorOffset(), grid->TitleOffset() - 1);
-    const LPARAM at = MAKELPARAM(spec.Left + 5, (spec.Top + spec.Bottom) / 2);
+    const TRect cornerCell = grid->CellRect(grid->IndicatorOffset(), grid->TitleOffset() - 1);
+    const LPARAM at = MAKELPARAM(cornerCell.Left + 5, (cornerCell.Top + cornerCell.Bottom) / 2);
     SendMessageW(grid->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, at);
     SendMessageW(grid->Handle(), WM_LBUTTONUP, 0, at);
     EXPECT_TRUE(grid->SpecRowSelected());
