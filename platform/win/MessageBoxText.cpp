@@ -63,12 +63,16 @@ bool BreakLine(HDC dc, const std::wstring& line, int maxWidth, std::size_t maxLi
 
 }  // namespace
 
-String FitTextToBox(HDC dc, const String& text, int maxWidth, int maxLines) {
+namespace {
+
+// The text laid out within the width and the count of lines; `cut` tells whether lines had to be
+// left out for the count.
+String LayOutText(HDC dc, const String& text, int maxWidth, int maxLines, bool& cut) {
     const std::vector<std::wstring> lines = SplitLines(ToWide(text));
     const std::size_t limit = std::size_t(std::max(maxLines, 1));
     std::vector<std::wstring> shown;
     bool broken = false;
-    bool cut = false;
+    cut = false;
     for (const std::wstring& line : lines) {
         const std::size_t before = shown.size();
         if (!BreakLine(dc, line, maxWidth, limit, shown)) {
@@ -85,6 +89,13 @@ String FitTextToBox(HDC dc, const String& text, int maxWidth, int maxLines) {
         joined += shown[i];
     }
     return FromWide(joined.c_str(), joined.size());
+}
+
+}  // namespace
+
+String FitTextToBox(HDC dc, const String& text, int maxWidth, int maxLines) {
+    bool cut = false;
+    return LayOutText(dc, text, maxWidth, maxLines, cut);
 }
 
 String FitMessageBoxText(HWND owner, const String& text) {
@@ -107,9 +118,12 @@ String FitMessageBoxText(HWND owner, const String& text) {
     // The system box breaks lines wider than about half the screen again: a third stays clear of it.
     const int width = std::max(int(work.right - work.left) / 3, 120);
     const int lines = std::max(int(work.bottom - work.top - 200) / lineHeight, 3);
-    const String fitted = FitTextToBox(dc, text, width, lines);
+    bool cut = false;
+    const String fitted = LayOutText(dc, text, width, lines, cut);
     SelectObject(dc, old);
     ReleaseDC(nullptr, dc);
     if (font) DeleteObject(font);
-    return fitted;
+    // A text that fits in height goes to the box as it is: the box wraps its long lines itself, and
+    // a file name or a value in it stays whole for whoever reads or copies the message.
+    return cut ? fitted : text;
 }
